@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace kv {
+
+// Components that need all their properties before they can work implement Loaded(); the
+// owning form calls it once it has created and set up all of them (the end of form streaming).
+class Loadable {
+public:
+    virtual ~Loadable() = default;
+    virtual void Loaded() = 0;
+};
+
+// Base of the non-visual components. Its Qt parent is its owner.
+class TComponent : public QObject, public Loadable {
+    Q_OBJECT
+public:
+    explicit TComponent(QObject *owner = nullptr) : QObject(owner) {}
+    void Loaded() override {}
+};
+
+// A form: the ordered list of the components it owns, in creation order, found by name
+// without regard to case. Controls have their visual parent as Qt parent, so the ownership
+// order is kept here rather than taken from children().
+class TForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
+
+    const QList<QObject *> &Components() const { return components_; }
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    QObject *FindComponent(const QString &name) const;
+
+    // Makes the form the owner of `component` (appended to the ownership order).
+    void InsertComponent(QObject *component);
+    void RemoveComponent(QObject *component);
+
+    // Creates an owned component with its name; `visualParent` defaults to the form for
+    // widgets; non-visual components get the form as Qt parent.
+    template <class T, class... Args>
+    T *create(const QString &name, QWidget *visualParent = nullptr, Args &&...args)
+    {
+        T *c;
+        if constexpr (std::is_base_of_v<QWidget, T>)
+            c = new T(visualParent ? visualParent : this, std::forward<Args>(args)...);
+        else
+            c = new T(this, std::forward<Args>(args)...);
+        c->setObjectName(name);
+        InsertComponent(c);
+        return c;
+    }
+
+    // Runs Loaded() on every owned component, in ownership order.
+    void LoadedAll();
+
+    // The class name without namespace, as stored files name it ("TMainBarcode").
+    QString ClassName() const;
+
+    static TForm *ownerOf(const QObject *component);
+
+private:
+    QList<QObject *> components_;
+};
+
+// The class name of any object without namespace.
+QString classNameOf(const QObject *object);
+
+} // namespace kv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace kv {
+
+// The class library's general exception: a message for the user, shown by the guard of
+// every user action (see Messages.h).
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString &message() const noexcept { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// The silent abort: ends the current user operation without a further message.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};
+
+// A text that is no number, a date that is no date.
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+
+// A variant that cannot become the type asked of it.
+class EVariantTypeCastError : public Exception {
+    using Exception::Exception;
+};
+
+// A failed file or device operation (settings file not written, ...).
+class EInOutError : public Exception {
+    using Exception::Exception;
+};
+
+} // namespace kv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+enum class MessageKind { Information, Error, Confirmation };
+enum class BeepKind { SystemBeep, ErrorSound };
+
+// Where every message to the user goes. The default sink shows message boxes; with
+// KV_MESSAGES=stderr in the environment each message is one line on standard error and every
+// confirmation answers No, so that nothing ever waits for an operator. Tests install a
+// recording sink.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // Returns True for Yes on a confirmation; other kinds return False.
+    virtual bool show(MessageKind kind, const QString &text) = 0;
+    virtual void beep(BeepKind kind) = 0;
+};
+
+MessageSink &messageSink();
+// Installs a sink (null: the default one for this environment); returns the previous one.
+std::shared_ptr<MessageSink> setMessageSink(std::shared_ptr<MessageSink> sink);
+
+class DialogMessageSink : public MessageSink {
+public:
+    bool show(MessageKind kind, const QString &text) override;
+    void beep(BeepKind kind) override;
+};
+
+class StderrMessageSink : public MessageSink {
+public:
+    bool show(MessageKind kind, const QString &text) override;
+    void beep(BeepKind kind) override;
+};
+
+// Runs one user action the way the application object's default handler does: the silent
+// abort ends it quietly, any other exception is shown in an error box. Returns False when the
+// action ended with an exception.
+bool runGuarded(const std::function<void()> &action);
+
+} // namespace kv

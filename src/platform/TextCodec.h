@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kv {
+
+// Single-byte texts from outside (settings files, parameter strings) are UTF-8 when they are
+// valid UTF-8, else Windows-1252.
+QString decodeSingleByte(const QByteArray &bytes);
+
+// Text for printers and ports: Windows-1252; characters it has no code for become "?".
+QByteArray encodeWindows1252(const QString &text);
+QString decodeWindows1252(const QByteArray &bytes);
+
+} // namespace kv
