@@ -2,6 +2,8 @@
 
 #include "platform/Component.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QStringList>
 
 namespace kv {
@@ -9,7 +11,10 @@ namespace kv {
 // Keeps named properties of a form's components in one section of an INI file: the key
 // "FormVersion" first, then one key per entry of StoredProps ("EDescricao.Text" is stored as
 // "EDescricao_Text"), in that order. Texts are trimmed, numbers in general format with up to
-// 18 significant digits and "." as decimal separator, Booleans "True"/"False".
+// 18 significant digits and "." as decimal separator, Booleans "True"/"False", enumerations
+// by their names. While Active, it restores when the owning form is shown, saves when the form
+// is hidden again (an accepted close), and saves at its destruction when nothing was saved since
+// the last restore.
 class TFormStorage : public TComponent {
     Q_OBJECT
     Q_PROPERTY(bool Active READ Active WRITE setActive)
@@ -19,6 +24,8 @@ class TFormStorage : public TComponent {
     Q_PROPERTY(int Version READ Version WRITE setVersion)
 public:
     explicit TFormStorage(QObject *owner);
+    ~TFormStorage() override;
+    void Loaded() override;
 
     bool Active() const { return active_; }
     void setActive(bool v) { active_ = v; }
@@ -39,8 +46,22 @@ public:
     // Writes the section and saves the file atomically; throws EInOutError when it cannot.
     void SaveFormPlacement();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QObject *findStoredComponent(const QString &name) const;
+    TForm *ownerForm() const;
+    void watch(QObject *owner);
+
+    QPointer<QObject> owner_;
+    // The stored components as last found on the intact form (by case-folded name): while the
+    // owner is being destroyed it can no longer find them, and those already freed are null.
+    mutable QHash<QString, QPointer<QObject>> found_;
+    // The owner's class name, kept for a save while the owner is being destroyed.
+    mutable QString ownerClassName_;
+    bool ownerShown_ = false;
+    bool saveDue_ = false; // restored and not saved since
 
     bool active_ = true;
     QString iniFileName_;

@@ -1,0 +1,255 @@
+#include "HostOptions.h"
+
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace kv {
+
+namespace {
+
+enum class Field {
+    Descricao,
+    Codigo,
+    Adicionais,
+    Valor,
+    LarguraGrade,
+    Grupo,
+    Fornecedor,
+    DescricaoCor,
+    Grade,
+    Refa,
+    Cor,
+    LarguraCor
+};
+
+struct FieldOption {
+    const char *name; // option without dashes, and the key of the product file
+    Field field;
+    const char *valueName;
+    const char *help;
+};
+
+// Slot order.
+constexpr FieldOption kFieldOptions[] = {
+    {"descricao", Field::Descricao, "TEXT", "product description (slot 0)"},
+    {"codigo", Field::Codigo, "CODE", "product code: barcode number or reference code (slot 1)"},
+    {"adicionais", Field::Adicionais, "LINE", "one line of additional data; repeat for more lines (slot 2)"},
+    {"valor", Field::Valor, "PRICE", "price, with decimal point or comma: 59.90 or 59,90 (slot 3)"},
+    {"largura-grade", Field::LarguraGrade, "N", "width of the size part of a Code 128 code (slot 4)"},
+    {"grupo", Field::Grupo, "TEXT", "merchandise group (slot 5)"},
+    {"fornecedor", Field::Fornecedor, "TEXT", "supplier (slot 6)"},
+    {"descricao-cor", Field::DescricaoCor, "TEXT", "colour description (slot 7)"},
+    {"grade", Field::Grade, "TEXT", "size (slot 8)"},
+    {"refa", Field::Refa, "TEXT", "product reference (slot 9)"},
+    {"cor", Field::Cor, "CODE", "colour code (slot 10)"},
+    {"largura-cor", Field::LarguraCor, "N", "width of the colour part of a Code 128 code, 0 for none (slot 11)"},
+};
+
+const FieldOption *findFieldOption(const QString &name)
+{
+    for (const FieldOption &option : kFieldOptions)
+        if (name == QLatin1String(option.name))
+            return &option;
+    return nullptr;
+}
+
+// Values go into one-line messages: their line breaks must not split the line.
+QString quoted(const QString &value)
+{
+    QString shown = value;
+    shown.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+}
+
+// Sets one scalar field; `where` names the option or file key in messages.
+void setField(ProductValues &product, Field field, const QString &value, const QString &where)
+{
+    try {
+        switch (field) {
+        case Field::Descricao: product.descricao = value; break;
+        case Field::Codigo: product.codigo = value; break;
+        case Field::Adicionais: product.adicionais.append(value); break;
+        case Field::Valor: product.valor = parseDecimalValue(value); break;
+        case Field::LarguraGrade: product.larguraGrade = parseWholeValue(value); break;
+        case Field::Grupo: product.grupo = value; break;
+        case Field::Fornecedor: product.fornecedor = value; break;
+        case Field::DescricaoCor: product.descricaoCor = value; break;
+        case Field::Grade: product.grade = value; break;
+        case Field::Refa: product.refa = value; break;
+        case Field::Cor: product.cor = value; break;
+        case Field::LarguraCor: product.larguraCor = parseWholeValue(value); break;
+        }
+    } catch (const HostOptionError &e) {
+        throw HostOptionError(where + QLatin1String(": ") + e.message());
+    }
+}
+
+} // namespace
+
+double parseDecimalValue(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        throw HostOptionError(quoted(text) + QLatin1String(" is not a number (write 59.90 or 59,90)"));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    if (!ok || !std::isfinite(value))
+        throw HostOptionError(quoted(text) + QLatin1String(" is out of range"));
+    return value;
+}
+
+int32_t parseWholeValue(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?\\d+$"));
+    const QString trimmed = text.trimmed();
+    if (!pattern.match(trimmed).hasMatch())
+        throw HostOptionError(quoted(text) + QLatin1String(" is not a whole number"));
+    bool ok = false;
+    const int value = trimmed.toInt(&ok, 10);
+    if (!ok)
+        throw HostOptionError(quoted(text) + QLatin1String(" is out of range"));
+    return value;
+}
+
+void readProductFile(const QString &fileName, ProductValues &product)
+{
+    const QString section = QStringLiteral("Produto");
+    // The INI reader takes a missing file for an empty one; a named product file must exist.
+    QFile probe(fileName);
+    if (!QFileInfo(fileName).isFile() || !probe.open(QIODevice::ReadOnly))
+        throw HostOptionError(QStringLiteral("--product: cannot read %1").arg(quoted(fileName)));
+    probe.close();
+    const IniFile ini(fileName);
+    if (!ini.sectionExists(section))
+        throw HostOptionError(QStringLiteral("--product: %1 has no section [%2]").arg(quoted(fileName), section));
+
+    for (const FieldOption &option : kFieldOptions) {
+        const QString key = QLatin1String(option.name);
+        if (option.field == Field::Adicionais || !ini.valueExists(section, key))
+            continue;
+        setField(product, option.field, ini.readString(section, key),
+                 QStringLiteral("%1 [%2] %3").arg(fileName, section, key));
+    }
+
+    // Adicionais1, Adicionais2, ... in their numeric order, gaps allowed.
+    static const QRegularExpression lineKey(QStringLiteral("^adicionais(\\d+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    std::map<qulonglong, QString> lines;
+    for (const QString &key : ini.keys(section)) {
+        const auto match = lineKey.match(key);
+        if (match.hasMatch())
+            lines.emplace(match.captured(1).toULongLong(), ini.readString(section, key));
+    }
+    if (!lines.empty()) {
+        product.adicionais.clear();
+        for (const auto &line : lines)
+            product.adicionais.append(line.second);
+    }
+}
+
+HostOptions parseHostOptions(const QStringList &arguments)
+{
+    HostOptions options;
+    qsizetype i = 0;
+    if (!arguments.isEmpty() && !arguments.first().startsWith(QLatin1Char('-'))) {
+        options.command = arguments.first();
+        options.commandArguments = arguments.mid(1);
+        return options;
+    }
+    // Lines given as options replace those of an earlier --product or --demo, then add up.
+    bool linesFromOptions = false;
+    while (i < arguments.size()) {
+        const QString argument = arguments.at(i++);
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
+            if (argument.startsWith(QLatin1Char('-')))
+                throw HostOptionError(QStringLiteral("unknown option %1 (see --help)").arg(quoted(argument)));
+            throw HostOptionError(QStringLiteral("unexpected argument %1 (see --help)").arg(quoted(argument)));
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+        const bool hasInlineValue = equals >= 0;
+        if (name == QLatin1String("demo")) {
+            if (hasInlineValue)
+                throw HostOptionError(QStringLiteral("--demo takes no value"));
+            options.demo = true;
+            options.productGiven = true;
+            options.product = ProductValues::sample();
+            linesFromOptions = false;
+            continue;
+        }
+        const FieldOption *field = findFieldOption(name);
+        if (!field && name != QLatin1String("product"))
+            throw HostOptionError(QStringLiteral("unknown option %1 (see --help)").arg(quoted(argument)));
+        QString value;
+        if (hasInlineValue) {
+            value = argument.mid(equals + 1);
+        } else {
+            if (i >= arguments.size())
+                throw HostOptionError(QStringLiteral("--%1 needs a value").arg(name));
+            value = arguments.at(i++);
+        }
+        options.productGiven = true;
+        if (!field) {
+            readProductFile(value, options.product);
+            linesFromOptions = false;
+            continue;
+        }
+        if (field->field == Field::Adicionais && !linesFromOptions) {
+            options.product.adicionais.clear();
+            linesFromOptions = true;
+        }
+        setField(options.product, field->field, value, QLatin1String("--") + name);
+    }
+    return options;
+}
+
+QString hostUsage()
+{
+    QString text = QStringLiteral(
+        "Usage: za-zavevoz [OPTION]...\n"
+        "Opens the barcode label dialog of libZa_Zavevoz.so for one product.\n"
+        "\n"
+        "Product (each option takes --option VALUE or --option=VALUE; later ones win):\n");
+    for (const FieldOption &option : kFieldOptions) {
+        const QString head = QStringLiteral("  --%1 %2").arg(QLatin1String(option.name), QLatin1String(option.valueName));
+        text += head.leftJustified(28) + QLatin1Char(' ') + QLatin1String(option.help) + QLatin1Char('\n');
+    }
+    text += QStringLiteral(
+        "  --product FILE             read the values from section [Produto] of an INI file: keys\n"
+        "                             named like the options (descricao, codigo, valor,\n"
+        "                             largura-grade, ...) and Adicionais1, Adicionais2, ... for\n"
+        "                             the additional lines\n"
+        "  --demo                     a sample product\n"
+        "  -h, --help                 show this help and exit\n"
+        "\n"
+        "Environment:\n"
+        "  KV_MESSAGES=stderr         unattended use: messages become lines on standard error and\n"
+        "                             every confirmation answers No\n"
+        "  KV_WINDIR                  the Windows directory of the family's settings files\n"
+        "                             (default $XDG_CONFIG_HOME/kv, that is ~/.config/kv)\n"
+        "  KV_DECIMAL_SEPARATOR       decimal separator of prices and measures (default ',')\n"
+        "  KV_THOUSAND_SEPARATOR      thousands separator (default '.')\n"
+        "  QT_QPA_PLATFORM            Qt platform, e.g. offscreen to run without a display\n"
+        "\n"
+        "The library is looked up beside the program, in ../lib and ../lib/x86_64-linux-gnu,\n"
+        "then in the system's library path.\n"
+        "\n"
+        "Exit status: 0 when the dialog was closed, 1 when it could not be shown (no display,\n"
+        "library not loaded, a value the library refused), 2 for a bad command line.\n");
+    return text;
+}
+
+} // namespace kv

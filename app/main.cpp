@@ -1,0 +1,85 @@
+// za-zavevoz: a host of libZa_Zavevoz.so. Builds the parameter block of one product from the
+// command line and calls ShowKvBarcode, as the family's merchandise applications do.
+#include "HostOptions.h"
+#include "LibraryLoader.h"
+#include "ParamBlockBuilder.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace {
+
+int fail(const QString &message, int status)
+{
+    std::fprintf(stderr, "za-zavevoz: %s\n", message.toLocal8Bit().constData());
+    return status;
+}
+
+// Subcommands: a first argument that is no option picks one by name.
+struct HostCommand {
+    const char *name;
+    int (*run)(const QStringList &arguments);
+};
+
+const std::vector<HostCommand> &hostCommands()
+{
+    static const std::vector<HostCommand> commands;
+    return commands;
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int showDialog(const kv::ProductValues &product)
+{
+    if (!hasDisplay())
+        return fail(QStringLiteral("no display for the label dialog (DISPLAY and WAYLAND_DISPLAY are unset); "
+                                   "see --help for batch use"),
+                    1);
+    QString error;
+    const kv::ShowKvBarcodeFunction showKvBarcode = kv::loadShowKvBarcode(error);
+    if (!showKvBarcode)
+        return fail(error, 1);
+    const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(product);
+    try {
+        showKvBarcode(block.elements());
+    } catch (const std::exception &e) {
+        return fail(QString::fromUtf8(e.what()), 1);
+    }
+    if (block.referenceCount() != 1)
+        return fail(QStringLiteral("the library left the block's reference count at %1").arg(block.referenceCount()), 1);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    kv::HostOptions options;
+    try {
+        options = kv::parseHostOptions(arguments);
+    } catch (const kv::HostOptionError &e) {
+        return fail(e.message(), 2);
+    }
+    if (!options.command.isEmpty()) {
+        for (const HostCommand &command : hostCommands())
+            if (options.command == QLatin1String(command.name))
+                return command.run(options.commandArguments);
+        return fail(QStringLiteral("unknown command '%1' (see --help)").arg(options.command), 2);
+    }
+    if (options.help) {
+        std::fputs(kv::hostUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!options.productGiven)
+        return fail(QStringLiteral("no product given: use --demo, --product FILE or the product options (see --help)"), 2);
+    return showDialog(options.product);
+}

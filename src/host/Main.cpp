@@ -1,0 +1,333 @@
+#include "host/Main.h"
+
+#include "host/Conf.h"
+#include "platform/Messages.h"
+#include "shared/KvRoutines.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QStyle>
+
+namespace kv {
+
+QPointer<TMainBarcode> MainBarcode;
+
+namespace {
+
+constexpr int EntryHeight = 21;
+constexpr int CheckHeight = 17;
+constexpr int LabelGap = 4;
+
+const char *const StoredProperties[] = {
+    "EDescricao.Text",      "EBarHeight.Value",
+    "EColunas.Value",       "ELinhas.Value",
+    "eBarCode.Text",        "EBarWidth.Value",
+    "EFontSize.Value",      "EEntreColunas.Value",
+    "EEntreLinhas.Value",   "EMargemInferior.Value",
+    "EMargemSuperior.Value", "ChTravMed.Checked",
+    "CPadrao.Text",         "EQtdCopias.Value",
+    "EModulo.Value",        "CbFont.FontName",
+    "ChImpCodigo.Checked",  "ChImpDadosAdicionais.Checked",
+    "ChImpDescricao.Checked", "ELargura.Value",
+    "EAltura.Value",        "ChImpValor.Checked",
+    "eGrade.Text",          "ChIncluirTamanho.Checked",
+};
+
+// Lines of the token help of the tag templates, exactly as the operator sees them.
+const char *const TokenHelpLines[] = {
+    "BARCODESD              =Codigo de barras sem digito verificador",
+    "BARCODECD              =Codigo de barras com digito ",
+    "0DESCMERC              =PRIMEIRA LINHA PARA O CAMPO DA DESCRICAO",
+    "1DESCMERC              =SEGUNDA LINHA PARA O CAMPO DA DESCRICAO ",
+    "QTDCOPIAS              =QTD DE COPIAS ",
+    "LIMITEDESCMERC         =LIMITE DE CARACTERES QUE DEVE SER RESPEITADO PARA AS LINHAS DO CAMPO DESCRICAO ",
+    "VALORMERC              =VALOR DA MERCADORIA ",
+    "0SDADOSADICIONAIS      =1 LINHA DOS DADOS ADICIONAIS ",
+    "1SDADOSADICIONAIS      =2 LINHA DOS DADOS ADICIONAIS  ",
+    "LIMITEDADOSADICIONAIS  =LIMITE DE ITENS POR LINHA EM DADOS ADICIONAIS ",
+    "GRUPOMERC              =GRUPO DA MERCADORIA",
+    "LIMITEFORNECEDOR       =LIMITE DE CARACTERES EM UMA LINHA DO CAMPO FORNECEDOR",
+    "0FORNECEDOR            =FORNECEDOR 1 PARTE",
+    "2FORNECEDOR            =FORNECEDOR 2 PARTE",
+    "TAMANHO                =TAMANHO DA PECA",
+    "REFA                   =REFERENCIA DO PRODUTO",
+    "CODCOR                 =Codigo Cor",
+    "GRADE                  =Grade",
+    "DESCRICAOCOR           =Descrição Cor",
+    "INTVALORMERC            =Valor da mercadoria inteiro",
+};
+
+// Every handler that a user action or a change starts runs through the guard.
+template <class Handler>
+auto guarded(Handler handler)
+{
+    return [handler](auto &&...) { runGuarded(handler); };
+}
+
+} // namespace
+
+TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
+{
+    setObjectName(QStringLiteral("MainBarcode"));
+    setWindowTitle(QStringLiteral("Etiquetas de Código de Barras"));
+    setFixedSize(570, 552);
+
+    Dir = create<TKvDir>(QStringLiteral("Dir"));
+    Conf = create<TFormStorage>(QStringLiteral("Conf"));
+    Conf->setActive(false);
+    QStringList stored;
+    for (const char *entry : StoredProperties)
+        stored.append(QLatin1String(entry));
+    Conf->setStoredProps(stored);
+
+    createControls();
+    LoadedAll();
+    bindHandlers();
+    FormCreate();
+    MainBarcode = this;
+}
+
+TMainBarcode::~TMainBarcode() = default;
+
+template <class T>
+T *TMainBarcode::addEntry(const QString &name, const QString &label, int left, int top, int width)
+{
+    T *control = create<T>(name);
+    setBounds(control, left, top, width, EntryHeight);
+    auto *caption = create<TLabel>(QStringLiteral("Label") + QString::number(ComponentCount()));
+    caption->setText(label);
+    caption->adjustSize();
+    // Right edge a few pixels before the control, on the control's row.
+    setBounds(caption, left - LabelGap - caption->width(), top + 3, caption->width(), 13);
+    return control;
+}
+
+void TMainBarcode::createControls()
+{
+    EDescricao = addEntry<TEdit>(QStringLiteral("EDescricao"), QStringLiteral("Descrição"), 216, 0, 345);
+    EDescricao->setText(QStringLiteral("0123456789F01234567890F012345FIMTESTEPGREGR"));
+    eBarCode = addEntry<TEdit>(QStringLiteral("eBarCode"), QStringLiteral("Codigo de barras"), 216, 24, 73);
+    eRefA = addEntry<TEdit>(QStringLiteral("eRefA"), QStringLiteral("RefA"), 216, 48, 73);
+    eDescricaoCor = addEntry<TEdit>(QStringLiteral("eDescricaoCor"), QStringLiteral("Descrição cor"), 216, 72, 73);
+    eCodCor = addEntry<TEdit>(QStringLiteral("eCodCor"), QStringLiteral("Cor"), 216, 96, 73);
+    eGrade = addEntry<TEdit>(QStringLiteral("eGrade"), QStringLiteral("Tamanho da Peça"), 216, 120, 73);
+    eGrade->setEnabled(false);
+    eGrade->setColor(parentColour(eGrade));
+    EValor = addEntry<TCurrencyEdit>(QStringLiteral("EValor"), QStringLiteral("Valor"), 216, 144, 73);
+
+    struct Spin {
+        TRxSpinEdit *TMainBarcode::*member;
+        const char *name;
+        const char *label;
+        TRxSpinEdit::ValueTypeKind type;
+    };
+    const Spin spins[] = {
+        {&TMainBarcode::EColunas, "EColunas", "Colunas", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::ELinhas, "ELinhas", "Linhas", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::EAltura, "EAltura", "Altura", TRxSpinEdit::vtFloat},
+        {&TMainBarcode::ELargura, "ELargura", "Largura", TRxSpinEdit::vtFloat},
+        {&TMainBarcode::EBarHeight, "EBarHeight", "Altura Código", TRxSpinEdit::vtFloat},
+        {&TMainBarcode::EBarWidth, "EBarWidth", "Largura Codigo", TRxSpinEdit::vtFloat},
+        {&TMainBarcode::EEntreLinhas, "EEntreLinhas", "Entre Linhas", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::EEntreColunas, "EEntreColunas", "Entre Colunas", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::EMargemSuperior, "EMargemSuperior", "Margem Superior", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::EMargemInferior, "EMargemInferior", "Margem Inferior", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::EQtdCopias, "EQtdCopias", "Qtd Copias", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::EModulo, "EModulo", "Distancia Entre Barras", TRxSpinEdit::vtInteger},
+        {&TMainBarcode::EFontSize, "EFontSize", "Tamanho da Fonte", TRxSpinEdit::vtInteger},
+    };
+    int top = 168;
+    for (const Spin &s : spins) {
+        TRxSpinEdit *spin = addEntry<TRxSpinEdit>(QLatin1String(s.name), QString::fromUtf8(s.label), 216, top, 73);
+        spin->setValueType(s.type);
+        this->*s.member = spin;
+        top += 24;
+    }
+
+    CPadrao = addEntry<TComboBox>(QStringLiteral("CPadrao"), QStringLiteral("Padrão"), 216, 480, 73);
+    CPadrao->setItems({QStringLiteral("EAN 13"), QStringLiteral("EAN 8"), QStringLiteral("CODE 128")});
+    CPadrao->setText(QString());
+    EFornecedor = addEntry<TEdit>(QStringLiteral("EFornecedor"), QStringLiteral("Fornecedor"), 216, 504, 233);
+    EGrupoMerc = addEntry<TEdit>(QStringLiteral("EGrupoMerc"), QStringLiteral("Grupo"), 328, 480, 233);
+
+    auto check = [this](const char *name, const char *caption, int top, int width) {
+        auto *box = create<TCheckBox>(QLatin1String(name));
+        box->setText(QString::fromUtf8(caption));
+        setBounds(box, 8, top, width, CheckHeight);
+        return box;
+    };
+    ChTravMed = check("ChTravMed", "Travar Medidas", 328, 97);
+    ChImpDescricao = check("ChImpDescricao", "Imprimir Descrição", 344, 105);
+    ChImpCodigo = check("ChImpCodigo", "Imprimir Codigo", 360, 97);
+    ChImpDadosAdicionais = check("ChImpDadosAdicionais", "Imprimir Dados Adicionais", 376, 145);
+
+    GroupBox1 = create<TGroupBox>(QStringLiteral("GroupBox1"));
+    GroupBox1->setTitle(QStringLiteral("Dados Adicionais"));
+    setBounds(GroupBox1, 296, 336, 265, 105);
+    EAdicionais = create<TMemo>(QStringLiteral("EAdicionais"), GroupBox1);
+    // Fills the group box below its caption.
+    setBounds(EAdicionais, 2, 15, 261, 88);
+    EAdicionais->setLines({QStringLiteral("TAMANHO")});
+
+    CbFont = addEntry<TFontComboBox>(QStringLiteral("CbFont"), QStringLiteral("Fonte"), 328, 456, 217);
+    ChImpValor = check("ChImpValor", "Imprimir Valor", 392, 89);
+    ChIncluirTamanho = check("ChIncluirTamanho", "Incluir Tamanho", 408, 137);
+
+    Im = create<TImage>(QStringLiteral("Im"));
+    setBounds(Im, 296, 24, 20, 20);
+
+    auto button = [this](auto *b, const char *caption, int top, QStyle::StandardPixmap picture) {
+        b->setText(QString::fromUtf8(caption));
+        b->setIcon(style()->standardIcon(picture));
+        setBounds(b, 8, top, 73, 65);
+        return b;
+    };
+    BMakeBarCode = button(create<TBitBtn>(QStringLiteral("BMakeBarCode")), "Gerar", 40,
+                          QStyle::SP_BrowserReload);
+    BImp = button(create<TBitBtn>(QStringLiteral("BImp")), "Imprimir", 104, QStyle::SP_DialogSaveButton);
+    BConfig = button(create<TBitBtn>(QStringLiteral("BConfig")), "Configurar", 168,
+                     QStyle::SP_FileDialogDetailedView);
+    SpeedButton2 = button(create<TSpeedButton>(QStringLiteral("SpeedButton2")), "Sair", 232,
+                          QStyle::SP_DialogCloseButton);
+    SpeedButton1 = create<TSpeedButton>(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("Ajuda"));
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setBounds(SpeedButton1, 8, 296, 73, 25);
+    for (QToolButton *speed : {static_cast<QToolButton *>(SpeedButton1), static_cast<QToolButton *>(SpeedButton2)})
+        speed->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+
+    KvVersionLabel1 = create<TLabel>(QStringLiteral("KvVersionLabel1"));
+    KvVersionLabel1->setText(QStringLiteral("Versão Arquivo: ") + QStringLiteral(KV_FILE_VERSION));
+    setBounds(KvVersionLabel1, 8, 528, 235, 13);
+
+    // Tab order as the table gives it; the memo takes the group box's place.
+    const QList<QWidget *> tabOrder = {
+        EDescricao,      eBarCode,        eRefA,       eDescricaoCor, eCodCor,        eGrade,
+        EValor,          EColunas,        ELinhas,     EAltura,       ELargura,       EBarHeight,
+        EBarWidth,       EEntreLinhas,    EEntreColunas, EMargemSuperior, EMargemInferior, EQtdCopias,
+        EModulo,         EFontSize,       CPadrao,     EFornecedor,   EGrupoMerc,     ChTravMed,
+        ChImpDescricao,  ChImpCodigo,     ChImpDadosAdicionais, EAdicionais, CbFont,  ChImpValor,
+        ChIncluirTamanho, BMakeBarCode,   BImp,        BConfig,
+    };
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void TMainBarcode::bindHandlers()
+{
+    // Change handlers follow programmatic changes too: restoring settings relies on it.
+    connect(EFontSize, &TRxSpinEdit::valueChanged, this, guarded([this] { BMakeBarCodeClick(); }));
+    connect(CbFont, &TFontComboBox::fontNameChanged, this, guarded([this] { BMakeBarCodeClick(); }));
+    for (TCheckBox *box : {ChImpDescricao, ChImpCodigo, ChImpDadosAdicionais, ChImpValor})
+        connect(box, &QCheckBox::toggled, this, guarded([this] { BMakeBarCodeClick(); }));
+    connect(ChTravMed, &QCheckBox::toggled, this, guarded([this] { ChTravMedClick(); }));
+    connect(ChIncluirTamanho, &QCheckBox::toggled, this, guarded([this] { ChIncluirTamanhoClick(); }));
+    connect(BMakeBarCode, &QToolButton::clicked, this, guarded([this] { BMakeBarCodeClick(); }));
+    connect(BConfig, &QToolButton::clicked, this, guarded([this] { BConfigClick(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
+}
+
+void TMainBarcode::FormCreate()
+{
+    Conf->setActive(false);
+    Conf->setIniFileName(Dir->SystemDir() + QLatin1String("/Za_Zavevoz.ini"));
+    Conf->RestoreFormPlacement();
+    Im->resize(20, 20);
+    ChTravMedClick();
+}
+
+void TMainBarcode::FormShow()
+{
+    Confs = new TConfs();
+    Confs->close();
+}
+
+void TMainBarcode::FormClose()
+{
+    if (Confs)
+        Confs->close();
+    Conf->SaveFormPlacement();
+}
+
+void TMainBarcode::ChTravMedClick()
+{
+    const QList<QWidget *> measures = {EColunas,        ELinhas,         EBarHeight, EBarWidth, EEntreLinhas,
+                                       EEntreColunas,   EFontSize,       EMargemInferior, EMargemSuperior,
+                                       CPadrao,         EModulo,         EAltura,    ELargura,  EGrupoMerc,
+                                       EFornecedor};
+    KvDisable(measures, !ChTravMed->isChecked());
+}
+
+void TMainBarcode::ChIncluirTamanhoClick()
+{
+    KvDisable({eGrade}, ChIncluirTamanho->isChecked());
+}
+
+void TMainBarcode::EFontSizeChange()
+{
+    QFont font = EAdicionais->font();
+    font.setPointSize(EFontSize->AsInteger());
+    EAdicionais->setFont(font);
+}
+
+void TMainBarcode::BMakeBarCodeClick()
+{
+    // The label image is composed with the barcode engine.
+}
+
+void TMainBarcode::BConfigClick()
+{
+    if (Confs)
+        Confs->exec();
+}
+
+void TMainBarcode::SpeedButton1Click()
+{
+    QList<Variant> values{QStringLiteral("Tokens a serem utilizados para impressão das modelos de etiqueta para")};
+    for (const char *line : TokenHelpLines) {
+        values.append(QStringLiteral("\r"));
+        values.append(QString::fromUtf8(line));
+    }
+    MsgInfo(values);
+}
+
+void TMainBarcode::SpeedButton2Click()
+{
+    close();
+}
+
+QString TMainBarcode::BarcodeText() const
+{
+    if (eGrade->text().isEmpty())
+        return eBarCode->text();
+    const QString standard = CPadrao->Text();
+    if (standard == QLatin1String("EAN 13"))
+        return AddEanCheckDigit(eBarCode->text(), 13);
+    if (standard == QLatin1String("EAN 8"))
+        return AddEanCheckDigit(eBarCode->text(), 8);
+    if (standard == QLatin1String("CODE 128")) {
+        QString code = eBarCode->text() + PadLeft(eGrade->text(), QStringLiteral(" "), FGradeWidth);
+        if (FCodCorWidth != 0)
+            code += PadLeft(eCodCor->text(), QStringLiteral(" "), FCodCorWidth);
+        return code;
+    }
+    return QString();
+}
+
+void TMainBarcode::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
+}
+
+void TMainBarcode::closeEvent(QCloseEvent *event)
+{
+    // A settings file that cannot be written is reported, and the dialog closes all the same:
+    // the operator must always be able to leave.
+    runGuarded([this] { FormClose(); });
+    event->accept();
+}
+
+} // namespace kv

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Controls.h"
+#include "platform/FormStorage.h"
+#include "shared/KvDir.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+
+namespace kv {
+
+class TConfs;
+
+// The label dialog: the operator prepares the labels of one product. Its controls hold the
+// label data that every printing path reads.
+class TMainBarcode : public TForm {
+    Q_OBJECT
+public:
+    explicit TMainBarcode(QWidget *parent = nullptr);
+    ~TMainBarcode() override;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void ChTravMedClick();
+    void ChIncluirTamanhoClick();
+    void EFontSizeChange();
+    void BMakeBarCodeClick();
+    void BConfigClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+    // The code text that every printing path encodes or prints.
+    QString BarcodeText() const;
+
+    // Slots 4 and 11 of the parameter block.
+    int FGradeWidth = 0;
+    int FCodCorWidth = 0;
+
+    // Controls, in creation order.
+    TEdit *EDescricao;
+    TEdit *eBarCode;
+    TEdit *eRefA;
+    TEdit *eDescricaoCor;
+    TEdit *eCodCor;
+    TEdit *eGrade;
+    TCurrencyEdit *EValor;
+    TRxSpinEdit *EColunas;
+    TRxSpinEdit *ELinhas;
+    TRxSpinEdit *EAltura;
+    TRxSpinEdit *ELargura;
+    TRxSpinEdit *EBarHeight;
+    TRxSpinEdit *EBarWidth;
+    TRxSpinEdit *EEntreLinhas;
+    TRxSpinEdit *EEntreColunas;
+    TRxSpinEdit *EMargemSuperior;
+    TRxSpinEdit *EMargemInferior;
+    TRxSpinEdit *EQtdCopias;
+    TRxSpinEdit *EModulo;
+    TRxSpinEdit *EFontSize;
+    TComboBox *CPadrao;
+    TEdit *EFornecedor;
+    TEdit *EGrupoMerc;
+    TCheckBox *ChTravMed;
+    TCheckBox *ChImpDescricao;
+    TCheckBox *ChImpCodigo;
+    TCheckBox *ChImpDadosAdicionais;
+    TGroupBox *GroupBox1;
+    TMemo *EAdicionais;
+    TFontComboBox *CbFont;
+    TCheckBox *ChImpValor;
+    TCheckBox *ChIncluirTamanho;
+    TImage *Im;
+    TBitBtn *BMakeBarCode;
+    TBitBtn *BImp;
+    TBitBtn *BConfig;
+    TSpeedButton *SpeedButton2;
+    TSpeedButton *SpeedButton1;
+    TLabel *KvVersionLabel1;
+
+    // Non-visual components.
+    TFormStorage *Conf;
+    TKvDir *Dir;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void bindHandlers();
+    template <class T>
+    T *addEntry(const QString &name, const QString &label, int left, int top, int width);
+};
+
+// The label dialog while it exists, and the configuration dialog it created.
+extern QPointer<TMainBarcode> MainBarcode;
+extern QPointer<TConfs> Confs;
+
+} // namespace kv

@@ -1,0 +1,289 @@
+#include "platform/Controls.h"
+
+#include "platform/ClassRegistry.h"
+#include "platform/Component.h"
+#include "platform/NumberFormat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPalette>
+#include <QStyle>
+
+#include <climits>
+#include <cmath>
+
+namespace kv {
+
+void setControlColor(QWidget *control, const QColor &colour)
+{
+    QPalette p = control->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Base, colour);
+    control->setPalette(p);
+}
+
+QColor controlColor(const QWidget *control)
+{
+    return control->palette().color(QPalette::Active, QPalette::Base);
+}
+
+QColor windowColour()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Base);
+}
+
+QColor menuColour()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+QColor parentColour(const QWidget *control)
+{
+    const QWidget *parent = control->parentWidget();
+    return (parent ? parent->palette() : QApplication::palette()).color(QPalette::Active, QPalette::Window);
+}
+
+void setBounds(QWidget *control, int left, int top, int width, int height)
+{
+    control->setGeometry(left, top, width, height);
+}
+
+TLabel::TLabel(QWidget *parent) : QLabel(parent) {}
+
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+
+TRxSpinEdit::TRxSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
+{
+    setRange(INT_MIN, INT_MAX);
+    setSingleStep(1);
+    setDecimals(0);
+}
+
+void TRxSpinEdit::setValueType(ValueTypeKind v)
+{
+    valueType_ = v;
+    setDecimals(v == vtFloat ? 2 : 0);
+}
+
+int TRxSpinEdit::AsInteger() const
+{
+    return static_cast<int>(std::trunc(value()));
+}
+
+TCurrencyEdit::TCurrencyEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setText(formatFloat(displayFormat_, value_));
+    connect(this, &QLineEdit::editingFinished, this, &TCurrencyEdit::takeTypedText);
+}
+
+void TCurrencyEdit::setValue(double v)
+{
+    const bool changed = v != value_;
+    value_ = v;
+    setText(formatFloat(displayFormat_, value_));
+    if (changed)
+        emit valueChanged(value_);
+}
+
+void TCurrencyEdit::setDisplayFormat(const QString &f)
+{
+    displayFormat_ = f;
+    setText(formatFloat(displayFormat_, value_));
+}
+
+void TCurrencyEdit::takeTypedText()
+{
+    // The operator may type grouped or plain numbers; a text that is no number restores the
+    // last value.
+    QString typed = text().trimmed();
+    typed.remove(formatSettings().thousandSeparator);
+    double v = 0;
+    if (typed.isEmpty() || tryStrToFloat(typed, v))
+        setValue(v);
+    else
+        setText(formatFloat(displayFormat_, value_));
+}
+
+TCheckBox::TCheckBox(QWidget *parent) : QCheckBox(parent) {}
+
+TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void TComboBox::setText(const QString &text)
+{
+    const int index = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index >= 0 && index != currentIndex())
+        setCurrentIndex(index);
+    if (currentText() != text)
+        setEditText(text);
+}
+
+QStringList TComboBox::Items() const
+{
+    QStringList items;
+    for (int i = 0; i < count(); ++i)
+        items.append(itemText(i));
+    return items;
+}
+
+void TComboBox::setItems(const QStringList &items)
+{
+    const QString text = currentText();
+    const QSignalBlocker block(this);
+    clear();
+    addItems(items);
+    setEditText(text);
+}
+
+TFontComboBox::TFontComboBox(QWidget *parent) : QFontComboBox(parent), fontName_(currentFont().family())
+{
+    connect(this, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+        if (!settingName_ && font.family() != fontName_) {
+            fontName_ = font.family();
+            emit fontNameChanged(fontName_);
+        }
+    });
+}
+
+void TFontComboBox::setFontName(const QString &name)
+{
+    if (name == fontName_)
+        return;
+    fontName_ = name;
+    settingName_ = true;
+    if (findText(name, Qt::MatchFixedString) >= 0)
+        setCurrentFont(QFont(name));
+    else
+        setEditText(name);
+    settingName_ = false;
+    emit fontNameChanged(fontName_);
+}
+
+TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent) {}
+
+QString TMemo::Text() const
+{
+    QString text = Lines().join(QLatin1String("\r\n"));
+    if (!text.isEmpty())
+        text += QLatin1String("\r\n");
+    return text;
+}
+
+static QStringList splitLines(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // a final line break ends the last line, it adds none
+    return lines;
+}
+
+void TMemo::setText(const QString &text)
+{
+    setLines(splitLines(text));
+}
+
+QStringList TMemo::Lines() const
+{
+    const QString plain = toPlainText();
+    if (plain.isEmpty())
+        return {};
+    return plain.split(QLatin1Char('\n'));
+}
+
+void TMemo::setLines(const QStringList &lines)
+{
+    if (lines != Lines())
+        setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+TGroupBox::TGroupBox(QWidget *parent) : QGroupBox(parent) {}
+
+QColor TGroupBox::Color() const
+{
+    return palette().color(QPalette::Active, QPalette::Window);
+}
+
+void TGroupBox::setColor(const QColor &c)
+{
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Window, c);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+TImage::TImage(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TImage::setPicture(const QImage &picture)
+{
+    picture_ = picture;
+    setPixmap(QPixmap::fromImage(picture_));
+}
+
+TBitBtn::TBitBtn(QWidget *parent) : QToolButton(parent)
+{
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(32, 32));
+}
+
+TSpeedButton::TSpeedButton(QWidget *parent) : QToolButton(parent)
+{
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(32, 32));
+}
+
+TFilenameEdit::TFilenameEdit(QWidget *parent) : QLineEdit(parent)
+{
+    QAction *browseAction =
+        addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    connect(browseAction, &QAction::triggered, this, &TFilenameEdit::browse);
+}
+
+void TFilenameEdit::browse()
+{
+    const QString start = text().isEmpty() ? QString() : QFileInfo(text()).absolutePath();
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), start, filter_);
+    if (!chosen.isEmpty())
+        setText(chosen);
+}
+
+namespace {
+template <class T>
+void registerControl(const char *name)
+{
+    RegisterClass(QLatin1String(name), [](TForm *owner, QWidget *parent) -> QObject * {
+        return new T(parent ? parent : owner);
+    });
+}
+} // namespace
+
+void RegisterStandardControls()
+{
+    registerControl<TLabel>("TLabel");
+    registerControl<TEdit>("TEdit");
+    registerControl<TRxSpinEdit>("TRxSpinEdit");
+    registerControl<TCurrencyEdit>("TCurrencyEdit");
+    registerControl<TCheckBox>("TCheckBox");
+    registerControl<TComboBox>("TComboBox");
+    registerControl<TFontComboBox>("TFontComboBox");
+    registerControl<TMemo>("TMemo");
+    registerControl<TGroupBox>("TGroupBox");
+    registerControl<TImage>("TImage");
+    registerControl<TBitBtn>("TBitBtn");
+    registerControl<TSpeedButton>("TSpeedButton");
+    registerControl<TFilenameEdit>("TFilenameEdit");
+}
+
+} // namespace kv

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QDoubleSpinBox>
+#include <QStringList>
+#include <QToolButton>
+
+namespace kv {
+
+// The class library's standard controls as thin Qt subclasses, with the property names that
+// stored settings and customisation files use. Change signals fire on programmatic changes too
+// (a value set to what the control already holds fires nothing).
+
+// Background colour of an entry control (the palette's Base role, in every colour group).
+void setControlColor(QWidget *control, const QColor &colour);
+QColor controlColor(const QWidget *control);
+// The class library's "window colour" and "menu colour".
+QColor windowColour();
+QColor menuColour();
+// The colour of a control's parent (the form's face colour).
+QColor parentColour(const QWidget *control);
+
+// Places a control with the class library's geometry (left, top, width, height).
+void setBounds(QWidget *control, int left, int top, int width, int height);
+
+class TLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+public:
+    explicit TLabel(QWidget *parent = nullptr);
+};
+
+class TEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ text WRITE setText)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+public:
+    explicit TEdit(QWidget *parent = nullptr);
+    QColor Color() const { return controlColor(this); }
+    void setColor(const QColor &c) { setControlColor(this, c); }
+};
+
+// Spin edit with a floating value; whole-number spin edits show no decimals. Without a
+// minimum or maximum the range is the full 32-bit integer range.
+class TRxSpinEdit : public QDoubleSpinBox {
+    Q_OBJECT
+    Q_PROPERTY(double Value READ value WRITE setValue)
+    Q_PROPERTY(ValueTypeKind ValueType READ ValueType WRITE setValueType)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+public:
+    enum ValueTypeKind { vtInteger, vtFloat };
+    Q_ENUM(ValueTypeKind)
+
+    explicit TRxSpinEdit(QWidget *parent = nullptr);
+    ValueTypeKind ValueType() const { return valueType_; }
+    void setValueType(ValueTypeKind v);
+    // The value as the computations read it: a whole number, cut toward zero.
+    int AsInteger() const;
+    QColor Color() const { return controlColor(this); }
+    void setColor(const QColor &c) { setControlColor(this, c); }
+
+private:
+    ValueTypeKind valueType_ = vtInteger;
+};
+
+// Currency edit: a floating value shown with two decimals and grouping in the locale's
+// separators.
+class TCurrencyEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(double Value READ Value WRITE setValue)
+    Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE setDisplayFormat)
+public:
+    explicit TCurrencyEdit(QWidget *parent = nullptr);
+    double Value() const { return value_; }
+    void setValue(double v);
+    const QString &DisplayFormat() const { return displayFormat_; }
+    void setDisplayFormat(const QString &f);
+
+signals:
+    void valueChanged(double value);
+
+private:
+    void takeTypedText();
+    double value_ = 0;
+    QString displayFormat_ = QStringLiteral(",0.00");
+};
+
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+    Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+public:
+    explicit TCheckBox(QWidget *parent = nullptr);
+};
+
+// Editable combo box: Text is the edit text, which may match no item.
+class TComboBox : public QComboBox {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(QStringList Items READ Items WRITE setItems)
+    Q_PROPERTY(int ItemIndex READ currentIndex WRITE setCurrentIndex)
+public:
+    explicit TComboBox(QWidget *parent = nullptr);
+    QString Text() const { return currentText(); }
+    void setText(const QString &text);
+    QStringList Items() const;
+    void setItems(const QStringList &items);
+};
+
+class TFontComboBox : public QFontComboBox {
+    Q_OBJECT
+    Q_PROPERTY(QString FontName READ FontName WRITE setFontName NOTIFY fontNameChanged)
+public:
+    explicit TFontComboBox(QWidget *parent = nullptr);
+    // The chosen face; a name that is not installed is kept as it is.
+    QString FontName() const { return fontName_; }
+    void setFontName(const QString &name);
+
+signals:
+    void fontNameChanged(const QString &name);
+
+private:
+    QString fontName_;
+    bool settingName_ = false;
+};
+
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(QStringList Lines READ Lines WRITE setLines)
+public:
+    explicit TMemo(QWidget *parent = nullptr);
+    // Lines joined with CR LF; setting splits at CR LF, LF or CR.
+    QString Text() const;
+    void setText(const QString &text);
+    QStringList Lines() const;
+    void setLines(const QStringList &lines);
+};
+
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ title WRITE setTitle)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+public:
+    explicit TGroupBox(QWidget *parent = nullptr);
+    QColor Color() const;
+    void setColor(const QColor &c);
+};
+
+class TImage : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QImage Picture READ Picture WRITE setPicture)
+public:
+    explicit TImage(QWidget *parent = nullptr);
+    QImage Picture() const { return picture_; }
+    void setPicture(const QImage &picture);
+
+private:
+    QImage picture_;
+};
+
+// A button with its picture above the caption.
+class TBitBtn : public QToolButton {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+public:
+    explicit TBitBtn(QWidget *parent = nullptr);
+};
+
+class TSpeedButton : public QToolButton {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+public:
+    explicit TSpeedButton(QWidget *parent = nullptr);
+};
+
+// An edit with a browse button that picks a file.
+class TFilenameEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ text WRITE setText)
+    Q_PROPERTY(QString Filter READ Filter WRITE setFilter)
+public:
+    explicit TFilenameEdit(QWidget *parent = nullptr);
+    const QString &Filter() const { return filter_; }
+    void setFilter(const QString &f) { filter_ = f; }
+
+private:
+    void browse();
+    QString filter_;
+};
+
+// Registers the standard controls under their class names (TEdit, TLabel, ...).
+void RegisterStandardControls();
+
+} // namespace kv

@@ -1,0 +1,45 @@
+// Windows-1252 and the UTF-8-or-Windows-1252 rule for single-byte texts.
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(TextCodec, DecodesTheWholeWindows1252Range)
+{
+    const struct {
+        unsigned char byte;
+        char16_t unicode;
+    } rows[] = {
+        {0x41, u'A'},   {0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A}, {0x8A, 0x0160}, {0x8D, 0x008D},
+        {0x8F, 0x008F}, {0x90, 0x0090}, {0x96, 0x2013}, {0x99, 0x2122}, {0x9D, 0x009D}, {0x9F, 0x0178},
+        {0xA0, 0x00A0}, {0xE7, 0x00E7}, {0xFF, 0x00FF}, {0x00, 0x0000},
+    };
+    for (const auto &row : rows) {
+        const QString text = decodeWindows1252(QByteArray(1, static_cast<char>(row.byte)));
+        ASSERT_EQ(text.size(), 1);
+        EXPECT_EQ(text.at(0).unicode(), row.unicode) << int(row.byte);
+    }
+}
+
+TEST(TextCodec, EncodeIsTheInverseAndMarksTheRest)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    EXPECT_EQ(encodeWindows1252(decodeWindows1252(all)), all);
+    EXPECT_EQ(encodeWindows1252(QStringLiteral("Preço €5 — ok")), QByteArray("Pre\xE7o \x80"
+                                                                             "5 \x97 ok"));
+    EXPECT_EQ(encodeWindows1252(QStringLiteral("ĀЖ")), QByteArray("??"));
+    EXPECT_EQ(encodeWindows1252(QString::fromUcs4(U"a\U0001F600b")),
+              QByteArray("a?b")); // one "?" per character
+}
+
+TEST(TextCodec, SingleByteTextsAreUtf8WhenValid)
+{
+    EXPECT_EQ(decodeSingleByte(QByteArray("Pre\xC3\xA7o")), QStringLiteral("Preço"));
+    EXPECT_EQ(decodeSingleByte(QByteArray("Pre\xE7o")), QStringLiteral("Preço"));
+    EXPECT_EQ(decodeSingleByte(QByteArray("\x80")), QStringLiteral("€"));
+    EXPECT_EQ(decodeSingleByte(QByteArray("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(decodeSingleByte(QByteArray()), QString());
+}
