@@ -17,6 +17,7 @@ TForm::TForm(QWidget *parent) : QDialog(parent) {}
 
 TForm::~TForm()
 {
+    emit destroying();
     // Owned components die with their Qt parents; stop tracking them first so that their
     // destroyed() signals find nothing to update.
     for (QObject *c : std::as_const(components_))

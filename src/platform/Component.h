@@ -64,6 +64,10 @@ public:
 
     static TForm *ownerOf(const QObject *component);
 
+signals:
+    // Emitted first thing in the destructor, while every owned component is still alive.
+    void destroying();
+
 private:
     QList<QObject *> components_;
 };

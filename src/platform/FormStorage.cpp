@@ -147,16 +147,16 @@ TFormStorage::TFormStorage(QObject *owner) : TComponent(owner)
 
 TFormStorage::~TFormStorage()
 {
+    saveIfDue();
+}
+
+void TFormStorage::saveIfDue()
+{
     if (!active_ || !saveDue_)
         return;
-    // Nothing may leave a destructor: a failed save is reported, not thrown.
-    try {
-        SaveFormPlacement();
-    } catch (const Exception &e) {
-        messageSink().show(MessageKind::Error, e.message());
-    } catch (const std::exception &e) {
-        messageSink().show(MessageKind::Error, QString::fromUtf8(e.what()));
-    }
+    saveDue_ = false; // one attempt: a failed save is reported once
+    // Runs from destructors: a failed save is reported, never thrown.
+    runGuarded([this] { SaveFormPlacement(); });
 }
 
 void TFormStorage::Loaded()
@@ -167,16 +167,23 @@ void TFormStorage::Loaded()
 
 void TFormStorage::watch(QObject *owner)
 {
+    // Taken while the form is whole: a form being destroyed no longer knows its own class.
     if (auto *form = qobject_cast<TForm *>(owner))
         ownerClassName_ = form->ClassName();
     if (owner_ == owner)
         return;
-    if (owner_)
+    if (owner_) {
         owner_->removeEventFilter(this);
+        disconnect(owner_, nullptr, this, nullptr);
+    }
     owner_ = owner;
     ownerShown_ = false;
-    if (owner)
-        owner->installEventFilter(this);
+    if (!owner)
+        return;
+    owner->installEventFilter(this);
+    // A form being destroyed still holds its controls when it says so: the last save is due then.
+    if (auto *form = qobject_cast<TForm *>(owner))
+        connect(form, &TForm::destroying, this, &TFormStorage::saveIfDue);
 }
 
 TForm *TFormStorage::ownerForm() const
@@ -190,26 +197,13 @@ QString TFormStorage::IniSection() const
 {
     if (!iniSection_.isEmpty())
         return iniSection_;
-    // While the owner is being destroyed it is no longer a form: the name seen last serves.
-    if (TForm *form = ownerForm())
-        ownerClassName_ = form->ClassName();
     return ownerClassName_;
 }
 
 QObject *TFormStorage::findStoredComponent(const QString &name) const
 {
-    const QString folded = name.toCaseFolded();
-    if (TForm *form = ownerForm(); form && form->ComponentCount() > 0) {
-        QObject *component = form->FindComponent(name);
-        if (component)
-            found_.insert(folded, component);
-        else
-            found_.remove(folded);
-        return component;
-    }
-    // The owner is being destroyed: it has dropped its list of components, or is no longer a
-    // form, and its children may be half gone. Only the components known alive are used.
-    return found_.value(folded).data();
+    const TForm *form = ownerForm();
+    return form ? form->FindComponent(name) : nullptr;
 }
 
 void TFormStorage::RestoreFormPlacement()
@@ -282,7 +276,6 @@ bool TFormStorage::eventFilter(QObject *watched, QEvent *event)
         return TComponent::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Show:
-        IniSection(); // remember the owner's class name
         ownerShown_ = true;
         if (active_)
             runGuarded([this] { RestoreFormPlacement(); });
@@ -293,10 +286,6 @@ bool TFormStorage::eventFilter(QObject *watched, QEvent *event)
             if (active_)
                 runGuarded([this] { SaveFormPlacement(); });
         }
-        break;
-    case QEvent::DeferredDelete:
-        if (active_ && saveDue_)
-            runGuarded([this] { SaveFormPlacement(); });
         break;
     default:
         break;

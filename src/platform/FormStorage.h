@@ -2,7 +2,6 @@
 
 #include "platform/Component.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -53,13 +52,10 @@ private:
     QObject *findStoredComponent(const QString &name) const;
     TForm *ownerForm() const;
     void watch(QObject *owner);
+    void saveIfDue();
 
     QPointer<QObject> owner_;
-    // The stored components as last found on the intact form (by case-folded name): while the
-    // owner is being destroyed it can no longer find them, and those already freed are null.
-    mutable QHash<QString, QPointer<QObject>> found_;
-    // The owner's class name, kept for a save while the owner is being destroyed.
-    mutable QString ownerClassName_;
+    QString ownerClassName_;
     bool ownerShown_ = false;
     bool saveDue_ = false; // restored and not saved since
 

@@ -271,8 +271,7 @@ TEST_F(FormStorageTest, DestroyedAfterARestoreWithoutASaveItSaves)
     EXPECT_TRUE(readBytes(iniPath()).contains("EFontSize_Value=6.5\nChTravMed_Checked=False\n"
                                               "ChImpValor_Checked=True\n"));
 
-    // A hidden form freed with its storage: the controls freed before the storage keep the
-    // values that the file holds.
+    // A hidden form freed with its storage saves while its controls are still alive.
     writeBytes(iniPath(), "[TStorageDialog]\nEDescricao_Text=old\n");
     {
         TStorageDialog form(iniPath());
@@ -280,7 +279,13 @@ TEST_F(FormStorageTest, DestroyedAfterARestoreWithoutASaveItSaves)
         form.Conf->setActive(true);
         form.EDescricao->setText(QStringLiteral("changed"));
     }
-    EXPECT_EQ(readBytes(iniPath()), QByteArray("[TStorageDialog]\nEDescricao_Text=old\nFormVersion=0\n"));
+    EXPECT_EQ(readBytes(iniPath()), QByteArray("[TStorageDialog]\n"
+                                               "EDescricao_Text=changed\n"
+                                               "FormVersion=0\n"
+                                               "EBarHeight_Value=0\n"
+                                               "EFontSize_Value=0\n"
+                                               "ChTravMed_Checked=False\n"
+                                               "ChImpValor_Checked=False\n"));
 }
 
 TEST_F(FormStorageTest, FailedSaveAtDestructionIsReportedNotThrown)
