@@ -13,7 +13,13 @@ QString classNameOf(const QObject *object)
     return colons < 0 ? name : name.mid(colons + 2);
 }
 
-TForm::TForm(QWidget *parent) : QDialog(parent) {}
+TForm::TForm(QWidget *parent) : QDialog(parent)
+{
+    // The forms' geometry was laid out for a narrow 11-pixel sans-serif face.
+    QFont face(QStringLiteral("DejaVu Sans Condensed"));
+    face.setPixelSize(11);
+    setFont(face);
+}
 
 TForm::~TForm()
 {
