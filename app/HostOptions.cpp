@@ -50,7 +50,8 @@ constexpr FieldOption kFieldOptions[] = {
     {"grade", Field::Grade, "TEXT", "size (slot 8)"},
     {"refa", Field::Refa, "TEXT", "product reference (slot 9)"},
     {"cor", Field::Cor, "CODE", "colour code (slot 10)"},
-    {"largura-cor", Field::LarguraCor, "N", "width of the colour part of a Code 128 code, 0 for none (slot 11)"},
+    {"largura-cor", Field::LarguraCor, "N",
+     "width of the colour part of a Code 128 code, 0 for none (slot 11)"},
 };
 
 const FieldOption *findFieldOption(const QString &name)
@@ -74,18 +75,42 @@ void setField(ProductValues &product, Field field, const QString &value, const Q
 {
     try {
         switch (field) {
-        case Field::Descricao: product.descricao = value; break;
-        case Field::Codigo: product.codigo = value; break;
-        case Field::Adicionais: product.adicionais.append(value); break;
-        case Field::Valor: product.valor = parseDecimalValue(value); break;
-        case Field::LarguraGrade: product.larguraGrade = parseWholeValue(value); break;
-        case Field::Grupo: product.grupo = value; break;
-        case Field::Fornecedor: product.fornecedor = value; break;
-        case Field::DescricaoCor: product.descricaoCor = value; break;
-        case Field::Grade: product.grade = value; break;
-        case Field::Refa: product.refa = value; break;
-        case Field::Cor: product.cor = value; break;
-        case Field::LarguraCor: product.larguraCor = parseWholeValue(value); break;
+        case Field::Descricao:
+            product.descricao = value;
+            break;
+        case Field::Codigo:
+            product.codigo = value;
+            break;
+        case Field::Adicionais:
+            product.adicionais.append(value);
+            break;
+        case Field::Valor:
+            product.valor = parseDecimalValue(value);
+            break;
+        case Field::LarguraGrade:
+            product.larguraGrade = parseWholeValue(value);
+            break;
+        case Field::Grupo:
+            product.grupo = value;
+            break;
+        case Field::Fornecedor:
+            product.fornecedor = value;
+            break;
+        case Field::DescricaoCor:
+            product.descricaoCor = value;
+            break;
+        case Field::Grade:
+            product.grade = value;
+            break;
+        case Field::Refa:
+            product.refa = value;
+            break;
+        case Field::Cor:
+            product.cor = value;
+            break;
+        case Field::LarguraCor:
+            product.larguraCor = parseWholeValue(value);
+            break;
         }
     } catch (const HostOptionError &e) {
         throw HostOptionError(where + QLatin1String(": ") + e.message());
@@ -101,7 +126,8 @@ double parseDecimalValue(const QString &text)
     if (!pattern.match(trimmed).hasMatch())
         throw HostOptionError(quoted(text) + QLatin1String(" is not a number (write 59.90 or 59,90)"));
     bool ok = false;
-    const double value = QLocale::c().toDouble(QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    const double value =
+        QLocale::c().toDouble(QString(trimmed).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
     if (!ok || !std::isfinite(value))
         throw HostOptionError(quoted(text) + QLatin1String(" is out of range"));
     return value;
@@ -130,7 +156,8 @@ void readProductFile(const QString &fileName, ProductValues &product)
     probe.close();
     const IniFile ini(fileName);
     if (!ini.sectionExists(section))
-        throw HostOptionError(QStringLiteral("--product: %1 has no section [%2]").arg(quoted(fileName), section));
+        throw HostOptionError(
+            QStringLiteral("--product: %1 has no section [%2]").arg(quoted(fileName), section));
 
     for (const FieldOption &option : kFieldOptions) {
         const QString key = QLatin1String(option.name);
@@ -176,7 +203,8 @@ HostOptions parseHostOptions(const QStringList &arguments)
         if (!argument.startsWith(QLatin1String("--")) || argument.size() == 2) {
             if (argument.startsWith(QLatin1Char('-')))
                 throw HostOptionError(QStringLiteral("unknown option %1 (see --help)").arg(quoted(argument)));
-            throw HostOptionError(QStringLiteral("unexpected argument %1 (see --help)").arg(quoted(argument)));
+            throw HostOptionError(
+                QStringLiteral("unexpected argument %1 (see --help)").arg(quoted(argument)));
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
@@ -218,13 +246,14 @@ HostOptions parseHostOptions(const QStringList &arguments)
 
 QString hostUsage()
 {
-    QString text = QStringLiteral(
-        "Usage: za-zavevoz [OPTION]...\n"
-        "Opens the barcode label dialog of libZa_Zavevoz.so for one product.\n"
-        "\n"
-        "Product (each option takes --option VALUE or --option=VALUE; later ones win):\n");
+    QString text =
+        QStringLiteral("Usage: za-zavevoz [OPTION]...\n"
+                       "Opens the barcode label dialog of libZa_Zavevoz.so for one product.\n"
+                       "\n"
+                       "Product (each option takes --option VALUE or --option=VALUE; later ones win):\n");
     for (const FieldOption &option : kFieldOptions) {
-        const QString head = QStringLiteral("  --%1 %2").arg(QLatin1String(option.name), QLatin1String(option.valueName));
+        const QString head =
+            QStringLiteral("  --%1 %2").arg(QLatin1String(option.name), QLatin1String(option.valueName));
         text += head.leftJustified(28) + QLatin1Char(' ') + QLatin1String(option.help) + QLatin1Char('\n');
     }
     text += QStringLiteral(

@@ -11,7 +11,8 @@ QStringList libraryCandidates(const QString &programDirectory)
 {
     const QDir dir(programDirectory);
     const QString name = QLatin1String(kLibraryFileName);
-    return {QDir::cleanPath(dir.filePath(name)), QDir::cleanPath(dir.filePath(QLatin1String("../lib/") + name)),
+    return {QDir::cleanPath(dir.filePath(name)),
+            QDir::cleanPath(dir.filePath(QLatin1String("../lib/") + name)),
             QDir::cleanPath(dir.filePath(QLatin1String("../lib/x86_64-linux-gnu/") + name))};
 }
 

@@ -51,7 +51,9 @@ int showDialog(const kv::ProductValues &product)
         return fail(QString::fromUtf8(e.what()), 1);
     }
     if (block.referenceCount() != 1)
-        return fail(QStringLiteral("the library left the block's reference count at %1").arg(block.referenceCount()), 1);
+        return fail(
+            QStringLiteral("the library left the block's reference count at %1").arg(block.referenceCount()),
+            1);
     return 0;
 }
 
@@ -80,6 +82,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!options.productGiven)
-        return fail(QStringLiteral("no product given: use --demo, --product FILE or the product options (see --help)"), 2);
+        return fail(QStringLiteral(
+                        "no product given: use --demo, --product FILE or the product options (see --help)"),
+                    2);
     return showDialog(options.product);
 }

@@ -18,10 +18,10 @@
 namespace {
 
 constexpr uint16_t kTypes[] = {
-    KV_VT_EMPTY,  KV_VT_NULL,     KV_VT_SMALLINT, KV_VT_INTEGER,  KV_VT_SINGLE, KV_VT_DOUBLE, KV_VT_CURRENCY,
-    KV_VT_DATE,   KV_VT_OLESTR,   KV_VT_BOOLEAN,  KV_VT_SHORTINT, KV_VT_BYTE,   KV_VT_WORD,   KV_VT_LONGWORD,
-    KV_VT_INT64,  KV_VT_UINT64,   KV_VT_STRING,   KV_VT_USTRING,  0x4003,       0x2011,       9,
-    0x4100,       0xFFFF};
+    KV_VT_EMPTY, KV_VT_NULL,   KV_VT_SMALLINT, KV_VT_INTEGER,  KV_VT_SINGLE, KV_VT_DOUBLE, KV_VT_CURRENCY,
+    KV_VT_DATE,  KV_VT_OLESTR, KV_VT_BOOLEAN,  KV_VT_SHORTINT, KV_VT_BYTE,   KV_VT_WORD,   KV_VT_LONGWORD,
+    KV_VT_INT64, KV_VT_UINT64, KV_VT_STRING,   KV_VT_USTRING,  0x4003,       0x2011,       9,
+    0x4100,      0xFFFF};
 
 class Input {
 public:
@@ -70,7 +70,8 @@ void fillText(Block &block, KvVariant &record, Input &in)
         // Only lengths the reader must refuse: a length it would accept is taken as true.
         uint32_t raw;
         in.bytes(&raw, 4);
-        const int64_t bad = (raw & 1) ? -static_cast<int64_t>(raw >> 1) - 1 : kv::kMaxParamTextLength + 1 + (raw >> 8);
+        const int64_t bad =
+            (raw & 1) ? -static_cast<int64_t>(raw >> 1) - 1 : kv::kMaxParamTextLength + 1 + (raw >> 8);
         const auto length = static_cast<int32_t>(std::min<int64_t>(bad, INT32_MAX));
         record.value.pointer_value = block.text(in, length, 0);
         return;

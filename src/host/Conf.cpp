@@ -35,8 +35,8 @@ TConfs::TConfs(QWidget *parent) : TForm(parent)
 
     CbTipoImpressora = create<TComboBox>(QStringLiteral("CbTipoImpressora"));
     setBounds(CbTipoImpressora, 136, 8, 273, 21);
-    CbTipoImpressora->setItems({WindowsPrinterType, QStringLiteral("Impressora Rabbit 214"), QStringLiteral("Zebra"),
-                                TagTemplateType});
+    CbTipoImpressora->setItems({WindowsPrinterType, QStringLiteral("Impressora Rabbit 214"),
+                                QStringLiteral("Zebra"), TagTemplateType});
     CbTipoImpressora->setText(WindowsPrinterType);
     CbTipoImpressora->setCursor(Qt::PointingHandCursor);
 

@@ -19,18 +19,14 @@ constexpr int CheckHeight = 17;
 constexpr int LabelGap = 4;
 
 const char *const StoredProperties[] = {
-    "EDescricao.Text",      "EBarHeight.Value",
-    "EColunas.Value",       "ELinhas.Value",
-    "eBarCode.Text",        "EBarWidth.Value",
-    "EFontSize.Value",      "EEntreColunas.Value",
-    "EEntreLinhas.Value",   "EMargemInferior.Value",
-    "EMargemSuperior.Value", "ChTravMed.Checked",
-    "CPadrao.Text",         "EQtdCopias.Value",
-    "EModulo.Value",        "CbFont.FontName",
-    "ChImpCodigo.Checked",  "ChImpDadosAdicionais.Checked",
-    "ChImpDescricao.Checked", "ELargura.Value",
-    "EAltura.Value",        "ChImpValor.Checked",
-    "eGrade.Text",          "ChIncluirTamanho.Checked",
+    "EDescricao.Text",        "EBarHeight.Value",      "EColunas.Value",
+    "ELinhas.Value",          "eBarCode.Text",         "EBarWidth.Value",
+    "EFontSize.Value",        "EEntreColunas.Value",   "EEntreLinhas.Value",
+    "EMargemInferior.Value",  "EMargemSuperior.Value", "ChTravMed.Checked",
+    "CPadrao.Text",           "EQtdCopias.Value",      "EModulo.Value",
+    "CbFont.FontName",        "ChImpCodigo.Checked",   "ChImpDadosAdicionais.Checked",
+    "ChImpDescricao.Checked", "ELargura.Value",        "EAltura.Value",
+    "ChImpValor.Checked",     "eGrade.Text",           "ChIncluirTamanho.Checked",
 };
 
 // Lines of the token help of the tag templates, exactly as the operator sees them.
@@ -58,8 +54,7 @@ const char *const TokenHelpLines[] = {
 };
 
 // Every handler that a user action or a change starts runs through the guard.
-template <class Handler>
-auto guarded(Handler handler)
+template <class Handler> auto guarded(Handler handler)
 {
     return [handler](auto &&...) { runGuarded(handler); };
 }
@@ -108,7 +103,8 @@ void TMainBarcode::createControls()
     EDescricao->setText(QStringLiteral("0123456789F01234567890F012345FIMTESTEPGREGR"));
     eBarCode = addEntry<TEdit>(QStringLiteral("eBarCode"), QStringLiteral("Codigo de barras"), 216, 24, 73);
     eRefA = addEntry<TEdit>(QStringLiteral("eRefA"), QStringLiteral("RefA"), 216, 48, 73);
-    eDescricaoCor = addEntry<TEdit>(QStringLiteral("eDescricaoCor"), QStringLiteral("Descrição cor"), 216, 72, 73);
+    eDescricaoCor =
+        addEntry<TEdit>(QStringLiteral("eDescricaoCor"), QStringLiteral("Descrição cor"), 216, 72, 73);
     eCodCor = addEntry<TEdit>(QStringLiteral("eCodCor"), QStringLiteral("Cor"), 216, 96, 73);
     eGrade = addEntry<TEdit>(QStringLiteral("eGrade"), QStringLiteral("Tamanho da Peça"), 216, 120, 73);
     eGrade->setEnabled(false);
@@ -138,7 +134,8 @@ void TMainBarcode::createControls()
     };
     int top = 168;
     for (const Spin &s : spins) {
-        TRxSpinEdit *spin = addEntry<TRxSpinEdit>(QLatin1String(s.name), QString::fromUtf8(s.label), 216, top, 73);
+        TRxSpinEdit *spin =
+            addEntry<TRxSpinEdit>(QLatin1String(s.name), QString::fromUtf8(s.label), 216, top, 73);
         spin->setValueType(s.type);
         this->*s.member = spin;
         top += 24;
@@ -182,8 +179,8 @@ void TMainBarcode::createControls()
         setBounds(b, 8, top, 73, 65);
         return b;
     };
-    BMakeBarCode = button(create<TBitBtn>(QStringLiteral("BMakeBarCode")), "Gerar", 40,
-                          QStyle::SP_BrowserReload);
+    BMakeBarCode =
+        button(create<TBitBtn>(QStringLiteral("BMakeBarCode")), "Gerar", 40, QStyle::SP_BrowserReload);
     BImp = button(create<TBitBtn>(QStringLiteral("BImp")), "Imprimir", 104, QStyle::SP_DialogSaveButton);
     BConfig = button(create<TBitBtn>(QStringLiteral("BConfig")), "Configurar", 168,
                      QStyle::SP_FileDialogDetailedView);
@@ -193,7 +190,8 @@ void TMainBarcode::createControls()
     SpeedButton1->setText(QStringLiteral("Ajuda"));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     setBounds(SpeedButton1, 8, 296, 73, 25);
-    for (QToolButton *speed : {static_cast<QToolButton *>(SpeedButton1), static_cast<QToolButton *>(SpeedButton2)})
+    for (QToolButton *speed :
+         {static_cast<QToolButton *>(SpeedButton1), static_cast<QToolButton *>(SpeedButton2)})
         speed->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
 
     KvVersionLabel1 = create<TLabel>(QStringLiteral("KvVersionLabel1"));
@@ -202,12 +200,18 @@ void TMainBarcode::createControls()
 
     // Tab order as the table gives it; the memo takes the group box's place.
     const QList<QWidget *> tabOrder = {
-        EDescricao,      eBarCode,        eRefA,       eDescricaoCor, eCodCor,        eGrade,
-        EValor,          EColunas,        ELinhas,     EAltura,       ELargura,       EBarHeight,
-        EBarWidth,       EEntreLinhas,    EEntreColunas, EMargemSuperior, EMargemInferior, EQtdCopias,
-        EModulo,         EFontSize,       CPadrao,     EFornecedor,   EGrupoMerc,     ChTravMed,
-        ChImpDescricao,  ChImpCodigo,     ChImpDadosAdicionais, EAdicionais, CbFont,  ChImpValor,
-        ChIncluirTamanho, BMakeBarCode,   BImp,        BConfig,
+        EDescricao,       eBarCode,        eRefA,
+        eDescricaoCor,    eCodCor,         eGrade,
+        EValor,           EColunas,        ELinhas,
+        EAltura,          ELargura,        EBarHeight,
+        EBarWidth,        EEntreLinhas,    EEntreColunas,
+        EMargemSuperior,  EMargemInferior, EQtdCopias,
+        EModulo,          EFontSize,       CPadrao,
+        EFornecedor,      EGrupoMerc,      ChTravMed,
+        ChImpDescricao,   ChImpCodigo,     ChImpDadosAdicionais,
+        EAdicionais,      CbFont,          ChImpValor,
+        ChIncluirTamanho, BMakeBarCode,    BImp,
+        BConfig,
     };
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -252,10 +256,10 @@ void TMainBarcode::FormClose()
 
 void TMainBarcode::ChTravMedClick()
 {
-    const QList<QWidget *> measures = {EColunas,        ELinhas,         EBarHeight, EBarWidth, EEntreLinhas,
-                                       EEntreColunas,   EFontSize,       EMargemInferior, EMargemSuperior,
-                                       CPadrao,         EModulo,         EAltura,    ELargura,  EGrupoMerc,
-                                       EFornecedor};
+    const QList<QWidget *> measures = {EColunas,        ELinhas,       EBarHeight, EBarWidth,
+                                       EEntreLinhas,    EEntreColunas, EFontSize,  EMargemInferior,
+                                       EMargemSuperior, CPadrao,       EModulo,    EAltura,
+                                       ELargura,        EGrupoMerc,    EFornecedor};
     KvDisable(measures, !ChTravMed->isChecked());
 }
 
@@ -284,7 +288,8 @@ void TMainBarcode::BConfigClick()
 
 void TMainBarcode::SpeedButton1Click()
 {
-    QList<Variant> values{QStringLiteral("Tokens a serem utilizados para impressão das modelos de etiqueta para")};
+    QList<Variant> values{
+        QStringLiteral("Tokens a serem utilizados para impressão das modelos de etiqueta para")};
     for (const char *line : TokenHelpLines) {
         values.append(QStringLiteral("\r"));
         values.append(QString::fromUtf8(line));

@@ -93,8 +93,7 @@ protected:
 private:
     void createControls();
     void bindHandlers();
-    template <class T>
-    T *addEntry(const QString &name, const QString &label, int left, int top, int width);
+    template <class T> T *addEntry(const QString &name, const QString &label, int left, int top, int width);
 };
 
 // The label dialog while it exists, and the configuration dialog it created.

@@ -260,12 +260,10 @@ void TFilenameEdit::browse()
 }
 
 namespace {
-template <class T>
-void registerControl(const char *name)
+template <class T> void registerControl(const char *name)
 {
-    RegisterClass(QLatin1String(name), [](TForm *owner, QWidget *parent) -> QObject * {
-        return new T(parent ? parent : owner);
-    });
+    RegisterClass(QLatin1String(name),
+                  [](TForm *owner, QWidget *parent) -> QObject * { return new T(parent ? parent : owner); });
 }
 } // namespace
 

@@ -206,6 +206,21 @@ QObject *TFormStorage::findStoredComponent(const QString &name) const
     return form ? form->FindComponent(name) : nullptr;
 }
 
+std::optional<TFormStorage::StoredProperty> TFormStorage::findStoredProperty(const QString &entryText) const
+{
+    const std::optional<StoredEntry> entry = parseEntry(entryText);
+    if (!entry)
+        return std::nullopt;
+    QObject *component = findStoredComponent(entry->component);
+    if (!component)
+        return std::nullopt;
+    const QMetaObject *meta = component->metaObject();
+    const int index = meta->indexOfProperty(entry->property.toLatin1().constData());
+    if (index < 0 || !meta->property(index).isReadable())
+        return std::nullopt;
+    return StoredProperty{component, meta->property(index), entry->key};
+}
+
 void TFormStorage::RestoreFormPlacement()
 {
     saveDue_ = true;
@@ -216,29 +231,20 @@ void TFormStorage::RestoreFormPlacement()
     if (ini.readInteger(section, FormVersionKey, 0) < version_)
         return;
     for (const QString &entryText : std::as_const(storedProps_)) {
-        const std::optional<StoredEntry> entry = parseEntry(entryText);
-        if (!entry)
+        const std::optional<StoredProperty> stored = findStoredProperty(entryText);
+        if (!stored || !stored->property.isWritable())
             continue;
-        QObject *component = findStoredComponent(entry->component);
-        if (!component)
-            continue;
-        const QMetaObject *meta = component->metaObject();
-        const int index = meta->indexOfProperty(entry->property.toLatin1().constData());
-        if (index < 0)
-            continue;
-        const QMetaProperty p = meta->property(index);
-        if (!p.isReadable() || !p.isWritable())
-            continue;
-        const QVariant current = p.read(component);
+        const QMetaProperty &p = stored->property;
+        const QVariant current = p.read(stored->component);
         const std::optional<QString> written = storedText(p, current);
         if (!written)
             continue;
-        const QString text = trimControls(ini.readString(section, entry->key, *written));
+        const QString text = trimControls(ini.readString(section, stored->key, *written));
         const std::optional<QVariant> value = storedValue(p, text);
         // Assigning an equal value would change nothing and fire nothing, as for a user.
         if (!value || sameValue(p, current, *value))
             continue;
-        p.write(component, *value);
+        p.write(stored->component, *value);
     }
 }
 
@@ -250,21 +256,12 @@ void TFormStorage::SaveFormPlacement()
     const QString section = IniSection();
     ini.writeInteger(section, FormVersionKey, version_);
     for (const QString &entryText : std::as_const(storedProps_)) {
-        const std::optional<StoredEntry> entry = parseEntry(entryText);
-        if (!entry)
+        const std::optional<StoredProperty> stored = findStoredProperty(entryText);
+        if (!stored)
             continue;
-        QObject *component = findStoredComponent(entry->component);
-        if (!component)
-            continue;
-        const QMetaObject *meta = component->metaObject();
-        const int index = meta->indexOfProperty(entry->property.toLatin1().constData());
-        if (index < 0)
-            continue;
-        const QMetaProperty p = meta->property(index);
-        if (!p.isReadable())
-            continue;
-        if (const std::optional<QString> text = storedText(p, p.read(component)))
-            ini.writeString(section, entry->key, *text);
+        if (const std::optional<QString> text =
+                storedText(stored->property, stored->property.read(stored->component)))
+            ini.writeString(section, stored->key, *text);
     }
     ini.save();
     saveDue_ = false;

@@ -2,8 +2,11 @@
 
 #include "platform/Component.h"
 
+#include <QMetaProperty>
 #include <QPointer>
 #include <QStringList>
+
+#include <optional>
 
 namespace kv {
 
@@ -49,6 +52,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A StoredProps entry resolved to its component, readable property and key.
+    struct StoredProperty {
+        QObject *component;
+        QMetaProperty property;
+        QString key;
+    };
+    std::optional<StoredProperty> findStoredProperty(const QString &entryText) const;
     QObject *findStoredComponent(const QString &name) const;
     TForm *ownerForm() const;
     void watch(QObject *owner);

@@ -14,23 +14,22 @@ namespace kv {
 namespace {
 
 // Host memory is read with memcpy: a C host promises no alignment for the length fields.
-template <class T>
-T readAt(const void *address)
+template <class T> T readAt(const void *address)
 {
     T value;
     std::memcpy(&value, address, sizeof value);
     return value;
 }
 
-template <class T>
-T payload(const KvVariant &record)
+template <class T> T payload(const KvVariant &record)
 {
     return readAt<T>(&record.value);
 }
 
 QString typeCode(uint16_t vtype)
 {
-    return QStringLiteral("0x%1").arg(QString::number(vtype, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return QStringLiteral("0x%1").arg(
+        QString::number(vtype, 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 // The length field in the 4 bytes before a text's characters.
@@ -38,8 +37,9 @@ qsizetype textLength(const char *characters, uint16_t vtype)
 {
     const int32_t length = readAt<int32_t>(characters - 4);
     if (length < 0 || length > kMaxParamTextLength)
-        throw EVariantTypeCastError(
-            QStringLiteral("Invalid string length (%1) in a variant of type %2").arg(length).arg(typeCode(vtype)));
+        throw EVariantTypeCastError(QStringLiteral("Invalid string length (%1) in a variant of type %2")
+                                        .arg(length)
+                                        .arg(typeCode(vtype)));
     return length;
 }
 
@@ -122,18 +122,22 @@ std::vector<Variant> readParamBlock(const KvVariant *elements, int32_t required)
 {
     if (!elements)
         throw EVariantTypeCastError(
-            QStringLiteral("The parameter block is missing; it must hold at least %1 elements").arg(required));
+            QStringLiteral("The parameter block is missing; it must hold at least %1 elements")
+                .arg(required));
     const int32_t count = paramBlockCount(elements);
     if (count < required)
         throw EVariantTypeCastError(
-            QStringLiteral("The parameter block holds %1 elements; it must hold at least %2").arg(count).arg(required));
+            QStringLiteral("The parameter block holds %1 elements; it must hold at least %2")
+                .arg(count)
+                .arg(required));
     std::vector<Variant> values;
     values.reserve(static_cast<size_t>(std::max(required, 0)));
     for (int32_t i = 0; i < required; ++i) {
         try {
             values.push_back(readVariant(elements[i]));
         } catch (const EVariantTypeCastError &e) {
-            throw EVariantTypeCastError(QStringLiteral("%1 in element %2 of the parameter block").arg(e.message()).arg(i));
+            throw EVariantTypeCastError(
+                QStringLiteral("%1 in element %2 of the parameter block").arg(e.message()).arg(i));
         }
     }
     return values;
@@ -144,7 +148,8 @@ ParamBlockReference::ParamBlockReference(const KvVariant *elements)
     if (!elements)
         return;
     // The records are 8-byte aligned, so the count in front of them is naturally aligned.
-    auto *refCount = reinterpret_cast<int32_t *>(reinterpret_cast<char *>(const_cast<KvVariant *>(elements)) - 8);
+    auto *refCount =
+        reinterpret_cast<int32_t *>(reinterpret_cast<char *>(const_cast<KvVariant *>(elements)) - 8);
     std::atomic_ref<int32_t> counter(*refCount);
     if (counter.load() == -1)
         return;

@@ -17,7 +17,7 @@ struct ProgramRun {
 
 // Runs the program with the test's environment minus the variables named in `unset`.
 ProgramRun runProgram(const QStringList &arguments, const QStringList &unset = {},
-               const QString &program = QStringLiteral(KV_HOST_PROGRAM))
+                      const QString &program = QStringLiteral(KV_HOST_PROGRAM))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : unset)
@@ -38,7 +38,8 @@ void expectOneErrorLine(const ProgramRun &run, const QString &fragment)
     EXPECT_TRUE(run.err.startsWith(QLatin1String("za-zavevoz: "))) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(QLatin1Char('\n'))) << run.err.toStdString();
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(fragment)) << "no '" << fragment.toStdString() << "' in " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(fragment))
+        << "no '" << fragment.toStdString() << "' in " << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
 }
 
@@ -47,10 +48,10 @@ TEST(HostProgram, HelpListsEveryOptionAndTheEnvironment)
     const ProgramRun run = runProgram({QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-    for (const char *word : {"--descricao", "--codigo", "--adicionais", "--valor", "--largura-grade", "--grupo",
-                             "--fornecedor", "--descricao-cor", "--grade", "--refa", "--cor", "--largura-cor",
-                             "--product", "--demo", "--help", "KV_MESSAGES", "KV_WINDIR", "KV_DECIMAL_SEPARATOR",
-                             "KV_THOUSAND_SEPARATOR"})
+    for (const char *word :
+         {"--descricao", "--codigo", "--adicionais", "--valor", "--largura-grade", "--grupo", "--fornecedor",
+          "--descricao-cor", "--grade", "--refa", "--cor", "--largura-cor", "--product", "--demo", "--help",
+          "KV_MESSAGES", "KV_WINDIR", "KV_DECIMAL_SEPARATOR", "KV_THOUSAND_SEPARATOR"})
         EXPECT_TRUE(run.out.contains(QLatin1String(word))) << "missing " << word;
     // The options come in slot order.
     EXPECT_LT(run.out.indexOf(QLatin1String("--descricao ")), run.out.indexOf(QLatin1String("--codigo ")));
@@ -103,9 +104,9 @@ TEST(HostProgram, ABadCommandLineIsOneLineAndStatusTwo)
 
 TEST(HostProgram, WithoutADisplaySaysSoInsteadOfStartingQt)
 {
-    const ProgramRun run = runProgram({QStringLiteral("--demo")},
-                               {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
-                                QStringLiteral("QT_QPA_PLATFORM")});
+    const ProgramRun run =
+        runProgram({QStringLiteral("--demo")}, {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                                QStringLiteral("QT_QPA_PLATFORM")});
     EXPECT_EQ(run.exitCode, 1);
     expectOneErrorLine(run, QStringLiteral("no display"));
     EXPECT_TRUE(run.err.contains(QLatin1String("--help")));

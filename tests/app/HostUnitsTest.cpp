@@ -35,10 +35,13 @@ QString writeFile(const QTemporaryDir &dir, const char *name, const char *text)
 
 TEST(HostOptions, EveryOptionFillsItsSlotInBothForms)
 {
-    const auto o = parseHostOptions(
-        args({"--descricao", "Calça Jeans", "--codigo=7896543210982", "--adicionais", "Linha 1", "--adicionais=Linha 2",
-              "--valor", "59,90", "--largura-grade=3", "--grupo", "Calças", "--fornecedor=Jeans & Cia",
-              "--descricao-cor", "Azul", "--grade=42", "--refa", "CJ-1", "--cor=7", "--largura-cor", "-2"}));
+    const auto o = parseHostOptions(args({"--descricao",     "Calça Jeans", "--codigo=7896543210982",
+                                          "--adicionais",    "Linha 1",     "--adicionais=Linha 2",
+                                          "--valor",         "59,90",       "--largura-grade=3",
+                                          "--grupo",         "Calças",      "--fornecedor=Jeans & Cia",
+                                          "--descricao-cor", "Azul",        "--grade=42",
+                                          "--refa",          "CJ-1",        "--cor=7",
+                                          "--largura-cor",   "-2"}));
     EXPECT_TRUE(o.productGiven);
     EXPECT_FALSE(o.help);
     EXPECT_EQ(o.product.descricao, QStringLiteral("Calça Jeans"));
@@ -59,9 +62,10 @@ TEST(HostOptions, LaterValuesWinInCommandLineOrder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = writeFile(dir, "p.ini",
-                                   "[Produto]\nDESCRICAO=Do arquivo\nvalor=\"10,5\"\nAdicionais2=B\nadicionais1=A\n"
-                                   "Adicionais10=C\n");
+    const QString file =
+        writeFile(dir, "p.ini",
+                  "[Produto]\nDESCRICAO=Do arquivo\nvalor=\"10,5\"\nAdicionais2=B\nadicionais1=A\n"
+                  "Adicionais10=C\n");
 
     auto o = parseHostOptions(args({"--descricao", "A", "--descricao=B"}));
     EXPECT_EQ(o.product.descricao, QStringLiteral("B"));
@@ -73,16 +77,19 @@ TEST(HostOptions, LaterValuesWinInCommandLineOrder)
     EXPECT_EQ(o.product.descricao, kv::ProductValues::sample().descricao);
 
     // The file sets what it has, case-insensitively, and its lines in numeric order.
-    o = parseHostOptions(QStringList{QStringLiteral("--codigo"), QStringLiteral("123"), QStringLiteral("--descricao"),
-                                     QStringLiteral("X"), QStringLiteral("--product"), file});
+    o = parseHostOptions(QStringList{QStringLiteral("--codigo"), QStringLiteral("123"),
+                                     QStringLiteral("--descricao"), QStringLiteral("X"),
+                                     QStringLiteral("--product"), file});
     EXPECT_EQ(o.product.descricao, QStringLiteral("Do arquivo"));
     EXPECT_EQ(o.product.codigo, QStringLiteral("123"));
     EXPECT_DOUBLE_EQ(o.product.valor, 10.5);
-    EXPECT_EQ(o.product.adicionais, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(o.product.adicionais,
+              QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 
     // Lines given as options after the file replace its lines, then add up.
     o = parseHostOptions(QStringList{QStringLiteral("--product=") + file, QStringLiteral("--adicionais"),
-                                     QStringLiteral("Z1"), QStringLiteral("--adicionais"), QStringLiteral("Z2")});
+                                     QStringLiteral("Z1"), QStringLiteral("--adicionais"),
+                                     QStringLiteral("Z2")});
     EXPECT_EQ(o.product.adicionais, QStringList({QStringLiteral("Z1"), QStringLiteral("Z2")}));
     o = parseHostOptions(args({"--demo", "--adicionais", "Só esta"}));
     EXPECT_EQ(o.product.adicionais, QStringList({QStringLiteral("Só esta")}));
@@ -130,10 +137,17 @@ TEST(ParamBlockBuilder, LaysOutTheProductAsTheLibraryReadsIt)
     EXPECT_EQ(builder.referenceCount(), 1);
 
     const auto slot = kv::readParamBlock(elements, KV_PARAM_SLOTS);
-    const QString texts[] = {product.descricao,  product.codigo,
-                             product.adicionais.join(QLatin1String("\r\n")), {}, {},
-                             product.grupo,      product.fornecedor, product.descricaoCor, product.grade,
-                             product.refa,       product.cor};
+    const QString texts[] = {product.descricao,
+                             product.codigo,
+                             product.adicionais.join(QLatin1String("\r\n")),
+                             {},
+                             {},
+                             product.grupo,
+                             product.fornecedor,
+                             product.descricaoCor,
+                             product.grade,
+                             product.refa,
+                             product.cor};
     for (int i : {0, 1, 2, 5, 6, 7, 8, 9, 10}) {
         EXPECT_EQ(elements[i].vtype, KV_VT_STRING) << i;
         EXPECT_EQ(slot[i].type(), kv::VarType::String) << i;

@@ -3,6 +3,7 @@
 #include "host/Za_Zavevoz.h"
 #include "platform/Exceptions.h"
 #include "support/RecordingSink.h"
+#include "support/TestFiles.h"
 #include "support/param_block_builder.h"
 
 #include <QApplication>
@@ -30,18 +31,7 @@ protected:
     void TearDown() override { qunsetenv("KV_WINDIR"); }
 
     QString settingsPath() const { return dir.path() + QStringLiteral("/system32/Za_Zavevoz.ini"); }
-    QByteArray settings() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void writeSettings(const QByteArray &bytes) const
-    {
-        QDir().mkpath(dir.path() + QStringLiteral("/system32"));
-        QFile f(settingsPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QByteArray settings() const { return readBytes(settingsPath()); }
 
     // Calls the export; `whileOpen` runs on the open dialog, which is then closed with "Sair".
     // Returns whether the dialog was shown at all.
@@ -88,7 +78,10 @@ struct Product {
         kvtest_set_integer(block, 11, 2);
     }
     ~Product() { kvtest_block_free(block); }
-    void text(int slot, const char *value) { kvtest_set_string(block, slot, value, int32_t(strlen(value)), -1); }
+    void text(int slot, const char *value)
+    {
+        kvtest_set_string(block, slot, value, int32_t(strlen(value)), -1);
+    }
     const KvVariant *elements() const { return kvtest_block_elements(block); }
 };
 
@@ -171,12 +164,16 @@ TEST_F(LabelDialogTest, TabOrderFollowsTheForm)
 {
     TMainBarcode d;
     const QList<QWidget *> expected = {
-        d.EDescricao,      d.eBarCode,       d.eRefA,       d.eDescricaoCor,   d.eCodCor,
-        d.eGrade,          d.EValor,         d.EColunas,    d.ELinhas,         d.EAltura,
-        d.ELargura,        d.EBarHeight,     d.EBarWidth,   d.EEntreLinhas,    d.EEntreColunas,
-        d.EMargemSuperior, d.EMargemInferior, d.EQtdCopias, d.EModulo,         d.EFontSize,
-        d.CPadrao,         d.EFornecedor,    d.EGrupoMerc,  d.ChTravMed,       d.ChImpDescricao,
-        d.ChImpCodigo,     d.ChImpDadosAdicionais, d.EAdicionais, d.CbFont,    d.ChImpValor,
+        d.EDescricao,       d.eBarCode,        d.eRefA,
+        d.eDescricaoCor,    d.eCodCor,         d.eGrade,
+        d.EValor,           d.EColunas,        d.ELinhas,
+        d.EAltura,          d.ELargura,        d.EBarHeight,
+        d.EBarWidth,        d.EEntreLinhas,    d.EEntreColunas,
+        d.EMargemSuperior,  d.EMargemInferior, d.EQtdCopias,
+        d.EModulo,          d.EFontSize,       d.CPadrao,
+        d.EFornecedor,      d.EGrupoMerc,      d.ChTravMed,
+        d.ChImpDescricao,   d.ChImpCodigo,     d.ChImpDadosAdicionais,
+        d.EAdicionais,      d.CbFont,          d.ChImpValor,
         d.ChIncluirTamanho,
     };
     QList<QWidget *> chain;
@@ -203,15 +200,15 @@ TEST_F(LabelDialogTest, StartsFromZerosWithoutASettingsFile)
     EXPECT_EQ(d.Im->size(), QSize(20, 20));
     EXPECT_FALSE(d.eGrade->isEnabled());
     EXPECT_EQ(d.eGrade->Color(), d.palette().color(QPalette::Window));
-    EXPECT_TRUE(settings().isEmpty());
+    EXPECT_EQ(settings(), QByteArray("<missing>"));
 }
 
 TEST_F(LabelDialogTest, LockGreysTheMeasuresAndDisablesTheSymbology)
 {
     TMainBarcode d;
-    const QList<QWidget *> greyed = {d.EColunas,        d.ELinhas,         d.EBarHeight, d.EBarWidth,
-                                     d.EEntreLinhas,    d.EEntreColunas,   d.EFontSize,  d.EMargemInferior,
-                                     d.EMargemSuperior, d.EModulo,         d.EAltura,    d.ELargura,
+    const QList<QWidget *> greyed = {d.EColunas,        d.ELinhas,       d.EBarHeight, d.EBarWidth,
+                                     d.EEntreLinhas,    d.EEntreColunas, d.EFontSize,  d.EMargemInferior,
+                                     d.EMargemSuperior, d.EModulo,       d.EAltura,    d.ELargura,
                                      d.EGrupoMerc,      d.EFornecedor};
     const QColor comboBase = d.CPadrao->palette().color(QPalette::Active, QPalette::Base);
 
@@ -267,7 +264,7 @@ struct CodeCase {
 TEST_F(LabelDialogTest, BarcodeText)
 {
     const CodeCase cases[] = {
-        {"", "EAN 13", "123", "", 0, 0, "123"},              // no size: the code as it is
+        {"", "EAN 13", "123", "", 0, 0, "123"}, // no size: the code as it is
         {"", "CODE 128", "ABC", "7", 3, 2, "ABC"},
         {"M", "EAN 13", "789123456789", "", 3, 2, "7891234567895"},
         {"M", "EAN 8", "12345", "", 3, 2, "00123457"},
@@ -275,8 +272,8 @@ TEST_F(LabelDialogTest, BarcodeText)
         {"M", "CODE 128", "123", "7", 3, 2, "123  M 7"},
         {"M", "CODE 128", "ABC", "7", 0, 0, "ABC"},
         {"XXL", "CODE 128", "ABC", "", 2, 0, "ABCXX"},
-        {"M", "CODE 128", "ABC", "", 1, 2, "ABCM  "},       // an empty colour still pads
-        {"M", "UPC", "123", "", 3, 2, ""},                   // not one of the three items
+        {"M", "CODE 128", "ABC", "", 1, 2, "ABCM  "}, // an empty colour still pads
+        {"M", "UPC", "123", "", 3, 2, ""},            // not one of the three items
         {"M", "EAN 13", "12A", "", 0, 0, nullptr},
     };
     TMainBarcode d;
@@ -296,7 +293,8 @@ TEST_F(LabelDialogTest, BarcodeText)
             EXPECT_THROW(d.BarcodeText(), EAbort);
             ASSERT_EQ(sink->messages.size(), 1);
             EXPECT_EQ(sink->messages[0].kind, MessageKind::Error);
-            EXPECT_EQ(sink->messages[0].text, QStringLiteral(" A referencia alpha numerica não pode conter letras"));
+            EXPECT_EQ(sink->messages[0].text,
+                      QStringLiteral(" A referencia alpha numerica não pode conter letras"));
         }
     }
 }
@@ -308,7 +306,8 @@ TEST_F(LabelDialogTest, HelpListsTheTemplateTokens)
     ASSERT_EQ(sink->messages.size(), 1);
     const QString text = sink->messages[0].text;
     EXPECT_EQ(sink->messages[0].kind, MessageKind::Information);
-    EXPECT_TRUE(text.startsWith(QStringLiteral(" Tokens a serem utilizados para impressão das modelos de etiqueta para \r BARCODESD ")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        " Tokens a serem utilizados para impressão das modelos de etiqueta para \r BARCODESD ")));
     EXPECT_TRUE(text.endsWith(QStringLiteral(" \r INTVALORMERC            =Valor da mercadoria inteiro")));
     EXPECT_EQ(text.count(QLatin1Char('\r')), 20);
     EXPECT_TRUE(text.contains(QStringLiteral(" \r DESCRICAOCOR           =Descrição Cor \r ")));
@@ -327,7 +326,7 @@ TEST_F(LabelDialogTest, ExportFillsTheDialogAndSavesBothSectionsOnClose)
         EXPECT_EQ(d.EGrupoMerc->text(), QStringLiteral("VESTUARIO"));
         EXPECT_EQ(d.EFornecedor->text(), QStringLiteral("MALHARIA SUL"));
         EXPECT_EQ(d.eDescricaoCor->text(), QStringLiteral("AZUL")); // no colour code: kept
-        EXPECT_EQ(d.eGrade->text(), QStringLiteral("M"));            // written while disabled
+        EXPECT_EQ(d.eGrade->text(), QStringLiteral("M"));           // written while disabled
         EXPECT_FALSE(d.eGrade->isEnabled());
         EXPECT_EQ(d.eRefA->text(), QStringLiteral("CP100"));
         EXPECT_EQ(d.FCodCorWidth, 2);
@@ -406,8 +405,8 @@ TEST_F(LabelDialogTest, SecondCallStartsFromWhatTheFirstSaved)
 
 TEST_F(LabelDialogTest, UnreadableSettingsAreSkippedOneByOne)
 {
-    writeSettings("[TMainBarcode]\nFormVersion=0\nEColunas_Value=abc\nELinhas_Value=4\n"
-                  "ChTravMed_Checked=maybe\nChImpValor_Checked=true\nEDescricao_Text=  X  \n");
+    writeBytes(settingsPath(), "[TMainBarcode]\nFormVersion=0\nEColunas_Value=abc\nELinhas_Value=4\n"
+                               "ChTravMed_Checked=maybe\nChImpValor_Checked=true\nEDescricao_Text=  X  \n");
     TMainBarcode d;
     EXPECT_EQ(d.EColunas->value(), 0);
     EXPECT_EQ(d.ELinhas->value(), 4);
@@ -427,7 +426,8 @@ TEST_F(LabelDialogTest, ReferenceIsGivenBack)
 {
     Product product(1);
     int32_t during = 0;
-    EXPECT_TRUE(callExport(product.elements(), [&](TMainBarcode &) { during = kvtest_block_refcount(product.block); }));
+    EXPECT_TRUE(callExport(product.elements(),
+                           [&](TMainBarcode &) { during = kvtest_block_refcount(product.block); }));
     EXPECT_EQ(during, 2);
     EXPECT_EQ(kvtest_block_refcount(product.block), 1);
 }
@@ -470,7 +470,8 @@ TEST_F(LabelDialogTest, SettingsFileThatCannotBeWrittenIsReportedAndTheDialogClo
     EXPECT_TRUE(MainBarcode.isNull());
     bool reported = false;
     for (const auto &m : sink->messages)
-        reported = reported || (m.kind == MessageKind::Error && m.text.contains(QStringLiteral("Za_Zavevoz.ini")));
+        reported =
+            reported || (m.kind == MessageKind::Error && m.text.contains(QStringLiteral("Za_Zavevoz.ini")));
     EXPECT_TRUE(reported);
 }
 

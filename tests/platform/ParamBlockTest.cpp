@@ -82,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Variant::currencyScaled(-599000)},
         ReadCase{"Date", [](KvTestBlock *b) { kvtest_set_date(b, 0, 45000.75); }, Variant::date(45000.75)},
         ReadCase{"BooleanTrue", [](KvTestBlock *b) { kvtest_set_boolean(b, 0, -1); }, Variant::boolean(true)},
-        ReadCase{"BooleanAnyNonZero", [](KvTestBlock *b) { kvtest_set_boolean(b, 0, 1); }, Variant::boolean(true)},
-        ReadCase{"BooleanFalse", [](KvTestBlock *b) { kvtest_set_boolean(b, 0, 0); }, Variant::boolean(false)},
+        ReadCase{"BooleanAnyNonZero", [](KvTestBlock *b) { kvtest_set_boolean(b, 0, 1); },
+                 Variant::boolean(true)},
+        ReadCase{"BooleanFalse", [](KvTestBlock *b) { kvtest_set_boolean(b, 0, 0); },
+                 Variant::boolean(false)},
         ReadCase{"ShortInt", [](KvTestBlock *b) { kvtest_set_shortint(b, 0, -5); }, Variant::shortInt(-5)},
         ReadCase{"Byte", [](KvTestBlock *b) { kvtest_set_byte(b, 0, 250); }, Variant::byte(250)},
         ReadCase{"Word", [](KvTestBlock *b) { kvtest_set_word(b, 0, 65000); }, Variant::word(65000)},
@@ -91,12 +93,25 @@ INSTANTIATE_TEST_SUITE_P(
                  Variant::longWord(4000000000u)},
         ReadCase{"Int64", [](KvTestBlock *b) { kvtest_set_int64(b, 0, std::numeric_limits<int64_t>::min()); },
                  Variant::int64(std::numeric_limits<int64_t>::min())},
-        ReadCase{"UInt64", [](KvTestBlock *b) { kvtest_set_uint64(b, 0, std::numeric_limits<uint64_t>::max()); },
+        ReadCase{"UInt64",
+                 [](KvTestBlock *b) { kvtest_set_uint64(b, 0, std::numeric_limits<uint64_t>::max()); },
                  Variant::uint64(std::numeric_limits<uint64_t>::max())},
-        ReadCase{"StringUtf8", [](KvTestBlock *b) { kvtest_set_string(b, 0, "Cal\xC3\xA7" "a", 6, -1); },
+        ReadCase{"StringUtf8",
+                 [](KvTestBlock *b) {
+                     kvtest_set_string(b, 0,
+                                       "Cal\xC3\xA7"
+                                       "a",
+                                       6, -1);
+                 },
                  Variant::string(QStringLiteral("Calça"))},
         ReadCase{"StringInvalidUtf8IsWindows1252",
-                 [](KvTestBlock *b) { kvtest_set_string(b, 0, "Cal\xE7" "a \x80" "5", 8, 1); },
+                 [](KvTestBlock *b) {
+                     kvtest_set_string(b, 0,
+                                       "Cal\xE7"
+                                       "a \x80"
+                                       "5",
+                                       8, 1);
+                 },
                  Variant::string(QStringLiteral("Calça €5"))},
         ReadCase{"StringEmbeddedNulKept", [](KvTestBlock *b) { kvtest_set_string(b, 0, "A\0B", 3, 1); },
                  Variant::string(QString::fromLatin1("A\0B", 3))},
@@ -217,7 +232,8 @@ TEST(ReadParamBlock, NamesTheElementOfABadTypeCode)
         kv::readParamBlock(kvtest_block_elements(block.get()), KV_PARAM_SLOTS);
         ADD_FAILURE() << "accepted a by-reference string";
     } catch (const kv::EVariantTypeCastError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid variant type (0x4008) in element 5 of the parameter block"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Invalid variant type (0x4008) in element 5 of the parameter block"));
     }
 }
 

@@ -30,8 +30,8 @@ TEST(KvDisable, DisablesEveryKindAndGreysOnlyThoseThatTakeAColour)
     auto *combo = new TComboBox(&form);
     auto *check = new TCheckBox(&form);
     auto *button = new TBitBtn(&form);
-    const SwitchCase cases[] = {{edit, true},   {spin, true},  {group, true},   {memo, false},
-                                {money, false}, {file, false}, {label, false},  {speed, false},
+    const SwitchCase cases[] = {{edit, true},   {spin, true},   {group, true},  {memo, false},
+                                {money, false}, {file, false},  {label, false}, {speed, false},
                                 {combo, false}, {check, false}, {button, false}};
     QList<QWidget *> all;
     for (const SwitchCase &c : cases)
