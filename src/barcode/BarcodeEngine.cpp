@@ -1,0 +1,147 @@
+#include "barcode/BarcodeEngine.h"
+
+#include "barcode/bcchksum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv::bc {
+
+namespace {
+
+constexpr SymbologyInfo Table[BarcodeTypeCount] = {
+    {"bcCode_2_5_interleaved", "2_5_interleaved", true, 2.0, 3.0, EncodeInterleaved2of5},
+    {"bcCode_2_5_industrial", "2_5_industrial", true, 2.0, 3.0, EncodeIndustrial2of5},
+    {"bcCode_2_5_matrix", "2_5_matrix", true, 2.25, 3.0, EncodeMatrix2of5},
+    {"bcCode39", "Code39", false, 2.0, 3.0, EncodeCode39},
+    {"bcCode39Extended", "Code39 Extended", false, 2.0, 3.0, EncodeCode39Extended},
+    {"bcCode128A", "Code128A", false, 0, 0, EncodeCode128},
+    {"bcCode128B", "Code128B", false, 0, 0, EncodeCode128},
+    {"bcCode128C", "Code128C", true, 0, 0, EncodeCode128},
+    {"bcCode93", "Code93", false, 0, 0, EncodeCode93},
+    {"bcCode93Extended", "Code93 Extended", false, 0, 0, EncodeCode93Extended},
+    {"bcCodeMSI", "MSI", true, 0, 0, EncodeMsi},
+    {"bcCodePostNet", "PostNet", true, 0, 0, EncodePostNet},
+    {"bcCodeCodabar", "Codebar", false, 2.0, 3.0, EncodeCodabar},
+    {"bcCodeEAN8", "EAN8", true, 2.0, 3.0, EncodeEan8},
+    {"bcCodeEAN13", "EAN13", true, 2.0, 3.0, EncodeEan13},
+    {"bcCodeUPC_A", "UPC_A", true, 2.0, 3.0, EncodeUpcA},
+    {"bcCodeUPC_E0", "UPC_E0", true, 2.0, 3.0, EncodeUpcE0},
+    {"bcCodeUPC_E1", "UPC_E1", true, 2.0, 3.0, EncodeUpcE1},
+    {"bcCodeUPC_Supp2", "UPC Supp2", true, 2.0, 3.0, EncodeAddOn2},
+    {"bcCodeUPC_Supp5", "UPC Supp5", true, 2.0, 3.0, EncodeAddOn5},
+    {"bcCodeEAN128A", "EAN128A", false, 0, 0, EncodeCode128},
+    {"bcCodeEAN128B", "EAN128B", false, 0, 0, EncodeCode128},
+    {"bcCodeEAN128C", "EAN128C", true, 0, 0, EncodeCode128},
+};
+
+// Element widths are signed 8-bit values; a width outside 1..127 (a huge or non-positive ratio
+// on a type that does not limit it) is held at the nearest end so that every element stays
+// visible and no width wraps round.
+int8_t elementWidth(long w)
+{
+    return static_cast<int8_t>(std::clamp<long>(w, 1, 127));
+}
+
+} // namespace
+
+std::string BarcodeData::ZeroFilledText(std::size_t minLength) const
+{
+    if (text.size() >= minLength)
+        return text;
+    std::string filled(minLength - text.size(), '0');
+    filled += text;
+    return filled;
+}
+
+std::string BarcodeData::AppendCheckDigit(std::string_view digits) const
+{
+    if (checkSumMethod == csmModulo10)
+        return AppendModulo10(digits);
+    return std::string(digits);
+}
+
+void AppendBarSpaceCodes(std::string &codes, std::string_view modules)
+{
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        const int n = modules[i] - '0';
+        // Bars (odd positions counted from 1) are codes 5..8, spaces 0..3.
+        codes += static_cast<char>(i % 2 == 0 ? '0' + n + 4 : '0' + n - 1);
+    }
+}
+
+std::string BarSpaceToCodes(std::string_view modules)
+{
+    std::string codes;
+    codes.reserve(modules.size());
+    AppendBarSpaceCodes(codes, modules);
+    return codes;
+}
+
+const SymbologyInfo &Symbology(int typ)
+{
+    if (typ < 0 || typ >= BarcodeTypeCount)
+        throw BarcodeError("TBarcode: wrong BarcodeType");
+    return Table[typ];
+}
+
+Widths PrepareWidths(TBarcodeType typ, int modul, double &ratio)
+{
+    const SymbologyInfo &info = Symbology(typ);
+    if (info.maxRatio > 0)
+        ratio = std::clamp(ratio, info.minRatio, info.maxRatio);
+    // The default rounding mode rounds halves to even.
+    const double wide = std::nearbyint(modul * ratio);
+    const long w1 = std::isfinite(wide) ? static_cast<long>(std::clamp(wide, -1e6, 1e6)) : 127;
+    Widths widths;
+    widths.w[0] = elementWidth(modul);
+    widths.w[1] = elementWidth(w1);
+    widths.w[2] = elementWidth(widths.w[1] * 3 / 2);
+    widths.w[3] = elementWidth(widths.w[1] * 2);
+    return widths;
+}
+
+std::string BuildCodes(BarcodeData &data, int modul, double &ratio, Widths &widths)
+{
+    const SymbologyInfo &info = Symbology(data.typ);
+    widths = PrepareWidths(data.typ, modul, ratio);
+    if (info.numericOnly) {
+        std::string &t = data.text;
+        const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+        const auto first = std::find_if_not(t.begin(), t.end(), blank);
+        const auto last = std::find_if_not(t.rbegin(), t.rend(), blank).base();
+        if (first >= last)
+            t.clear();
+        else if (first != t.begin() || last != t.end())
+            t = std::string(first, last);
+        for (char c : t)
+            if (c < '0' || c > '9')
+                throw BarcodeError("Barcode must be numeric");
+    }
+    return info.encode(data);
+}
+
+Element ElementOf(char code, const Widths &widths)
+{
+    switch (code) {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+        return {widths.w[code - '0'], bekSpace};
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+        return {widths.w[code - '5'], bekBar};
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+        return {widths.w[code - 'A'], bekShortBar};
+    default:
+        throw BarcodeError("TBarcode: internal Error");
+    }
+}
+
+} // namespace kv::bc
