@@ -276,8 +276,9 @@ QString hostUsage()
         "The library is looked up beside the program, in ../lib and ../lib/x86_64-linux-gnu,\n"
         "then in the system's library path.\n"
         "\n"
-        "Exit status: 0 when the dialog was closed, 1 when it could not be shown (no display,\n"
-        "library not loaded, a value the library refused), 2 for a bad command line.\n");
+        "Exit status: 0 when the call returned, 1 when the dialog could not be shown (no display,\n"
+        "library not loaded), 2 for a bad command line. A value the library refuses is reported\n"
+        "by the library itself.\n");
     return text;
 }
 

@@ -1,5 +1,6 @@
 // za-zavevoz: a host of libZa_Zavevoz.so. Builds the parameter block of one product from the
 // command line and calls ShowKvBarcode, as the family's merchandise applications do.
+#include "BarcodeCommand.h"
 #include "HostOptions.h"
 #include "LibraryLoader.h"
 #include "ParamBlockBuilder.h"
@@ -24,7 +25,7 @@ struct HostCommand {
 
 const std::vector<HostCommand> &hostCommands()
 {
-    static const std::vector<HostCommand> commands;
+    static const std::vector<HostCommand> commands = {{"barcode", kv::runBarcodeCommand}};
     return commands;
 }
 
@@ -45,11 +46,7 @@ int showDialog(const kv::ProductValues &product)
     if (!showKvBarcode)
         return fail(error, 1);
     const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(product);
-    try {
-        showKvBarcode(block.elements());
-    } catch (const std::exception &e) {
-        return fail(QString::fromUtf8(e.what()), 1);
-    }
+    showKvBarcode(block.elements());
     if (block.referenceCount() != 1)
         return fail(
             QStringLiteral("the library left the block's reference count at %1").arg(block.referenceCount()),
@@ -79,6 +76,8 @@ int main(int argc, char **argv)
     }
     if (options.help) {
         std::fputs(kv::hostUsage().toLocal8Bit().constData(), stdout);
+        std::fputs("\nCommands:\n", stdout);
+        std::fputs(kv::barcodeUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (!options.productGiven)

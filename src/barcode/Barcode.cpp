@@ -1,1 +1,213 @@
 #include "barcode/Barcode.h"
+
+#include "platform/Exceptions.h"
+#include "platform/TextCodec.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+#include <cmath>
+#include <numbers>
+
+static_assert(kv::TBarcode::bcCodeEAN128C + 1 == kv::bc::BarcodeTypeCount);
+static_assert(static_cast<int>(kv::TBarcode::bcCodeEAN13) == kv::bc::bcCodeEAN13);
+
+namespace kv {
+
+namespace {
+
+bc::CanvasColor rgbOf(const QColor &c)
+{
+    return static_cast<bc::CanvasColor>(c.rgb() & 0xFFFFFF);
+}
+
+QString textOf(const std::string &bytes)
+{
+    return decodeWindows1252(QByteArray::fromStdString(bytes));
+}
+
+// Restores the canvas however the painting ends.
+class CanvasStateGuard {
+public:
+    explicit CanvasStateGuard(bc::BarcodeCanvas &canvas) : canvas_(canvas) { canvas_.saveState(); }
+    ~CanvasStateGuard() { canvas_.restoreState(); }
+    CanvasStateGuard(const CanvasStateGuard &) = delete;
+    CanvasStateGuard &operator=(const CanvasStateGuard &) = delete;
+
+private:
+    bc::BarcodeCanvas &canvas_;
+};
+
+} // namespace
+
+TBarcode::TBarcode(QObject *owner) : TComponent(owner) {}
+
+QString TBarcode::Text() const
+{
+    return textOf(data_.text);
+}
+
+void TBarcode::setText(const QString &v)
+{
+    data_.text = encodeWindows1252(v).toStdString();
+}
+
+void TBarcode::setModul(int v)
+{
+    if (v >= 1 && v <= 49)
+        modul_ = v;
+}
+
+QString TBarcode::TypeCaption() const
+{
+    return QString::fromLatin1(bc::Symbology(data_.typ).displayName);
+}
+
+int TBarcode::TypeByName(const QString &name)
+{
+    for (int t = 0; t < bc::BarcodeTypeCount; ++t) {
+        const bc::SymbologyInfo &info = bc::Symbology(t);
+        if (name.compare(QLatin1String(info.valueName), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String(info.displayName), Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return -1;
+}
+
+std::string TBarcode::BuildCodes()
+{
+    return bc::BuildCodes(data_, modul_, ratio_, widths_);
+}
+
+int TBarcode::Width()
+{
+    const std::string codes = BuildCodes();
+    int width = 0;
+    for (char code : codes)
+        width += bc::ElementOf(code, widths_).width;
+    return width;
+}
+
+bc::CanvasPoint RotatePoint(int x, int y, double radians)
+{
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    // The default rounding mode rounds halves to even.
+    return {static_cast<int>(std::nearbyint(x * c + y * s)), static_cast<int>(std::nearbyint(-x * s + y * c))};
+}
+
+void TBarcode::PaintTo(bc::BarcodeCanvas &canvas)
+{
+    CanvasStateGuard guard(canvas);
+    const std::string codes = BuildCodes();
+    PaintBars(canvas, codes);
+    if (showText_ != bcoNone)
+        PaintText(canvas);
+}
+
+void TBarcode::PaintTo(QPainter &painter)
+{
+    QPainterCanvas canvas(painter);
+    PaintTo(canvas);
+}
+
+void TBarcode::PaintBars(bc::BarcodeCanvas &canvas, const std::string &codes)
+{
+    const double a = angle_ * std::numbers::pi / 180.0;
+    canvas.setPenWidth(1);
+    int x = 0;
+    for (char code : codes) {
+        const bc::Element e = bc::ElementOf(code, widths_);
+        const bc::CanvasColor colour = rgbOf(e.kind == bc::bekSpace ? color_ : colorBar_);
+        canvas.setPenColor(colour);
+        canvas.setBrushColor(colour);
+        const int h = e.kind == bc::bekShortBar ? height_ * 2 / 5 : height_;
+        const int right = x + e.width - 1;
+        bc::CanvasPoint corners[4] = {RotatePoint(x, 0, a), RotatePoint(x, h, a), RotatePoint(right, h, a),
+                                      RotatePoint(right, 0, a)};
+        for (bc::CanvasPoint &p : corners) {
+            p.x += left_;
+            p.y += top_;
+        }
+        canvas.polygon(corners);
+        x += e.width;
+        barWidth_ = x;
+    }
+}
+
+void TBarcode::PaintText(bc::BarcodeCanvas &canvas)
+{
+    canvas.setFont(textFont_.toStdString(), fontSize_);
+    canvas.setPenColor(0x000000);
+    canvas.setBrushColor(0xFFFFFF);
+    if (showText_ == bcoCode || showText_ == bcoBoth)
+        canvas.textOut(left_ + canvas.textWidth(data_.text) / 4, top_ + height_, data_.text);
+    if (showText_ == bcoTyp || showText_ == bcoBoth)
+        canvas.textOut(left_, top_ + 14, bc::Symbology(data_.typ).displayName);
+}
+
+void QPainterCanvas::saveState()
+{
+    painter_.save();
+}
+
+void QPainterCanvas::restoreState()
+{
+    painter_.restore();
+}
+
+void QPainterCanvas::setPenColor(bc::CanvasColor colour)
+{
+    QPen pen = painter_.pen();
+    pen.setColor(QColor::fromRgb(colour));
+    painter_.setPen(pen);
+}
+
+void QPainterCanvas::setBrushColor(bc::CanvasColor colour)
+{
+    painter_.setBrush(QColor::fromRgb(colour));
+}
+
+void QPainterCanvas::setPenWidth(int width)
+{
+    QPen pen = painter_.pen();
+    pen.setWidth(width);
+    painter_.setPen(pen);
+}
+
+void QPainterCanvas::setFont(const std::string &face, int pointSize)
+{
+    QFont font = painter_.font();
+    if (!face.empty())
+        font.setFamily(QString::fromStdString(face));
+    // A size of 0 or less keeps the canvas's own size, as the platform's default height does.
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    painter_.setFont(font);
+}
+
+void QPainterCanvas::polygon(const bc::CanvasPoint (&corners)[4])
+{
+    QPolygon polygon;
+    for (const bc::CanvasPoint &p : corners)
+        polygon << QPoint(p.x, p.y);
+    painter_.drawPolygon(polygon);
+}
+
+void QPainterCanvas::textOut(int x, int y, const std::string &text)
+{
+    const QString t = textOf(text);
+    const QFontMetrics metrics = painter_.fontMetrics();
+    const QRect box(x, y, metrics.horizontalAdvance(t), metrics.height());
+    // Text is written on an opaque box in the brush colour.
+    painter_.fillRect(box, painter_.brush());
+    painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);
+}
+
+int QPainterCanvas::textWidth(const std::string &text)
+{
+    return painter_.fontMetrics().horizontalAdvance(textOf(text));
+}
+
+} // namespace kv

@@ -1,5 +1,137 @@
-// TEMPORARY STUB: replaced by the real encoders.
+// Code 128 and EAN-128 (ISO/IEC 15417). The code set is fixed by the type for the whole symbol:
+// no automatic set choice and no shifts, so that a label shows exactly the set its type names.
 #include "barcode/BarcodeEngine.h"
+
+#include <array>
+
 namespace kv::bc {
-std::string EncodeCode128(BarcodeData &) { throw BarcodeError("not built yet"); }
+
+namespace {
+
+constexpr int SymbolCount = 103;
+constexpr int Fnc1Value = 102;
+
+// Bar, space, bar, space, bar, space widths in modules of the symbol values 0..102.
+constexpr std::string_view Patterns[SymbolCount] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213",
+    "221312", "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132",
+    "221231", "213212", "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211",
+    "212123", "212321", "232121", "111323", "131123", "131321", "112313", "132113", "132311", "211313",
+    "231113", "231311", "112133", "112331", "132131", "113123", "113321", "133121", "313121", "211331",
+    "231131", "213113", "213311", "213131", "311123", "311321", "331121", "312113", "312311", "332111",
+    "314111", "221411", "431111", "111224", "111422", "121124", "121421", "141122", "141221", "112214",
+    "112412", "122114", "122411", "142112", "142211", "241211", "221114", "413111", "241112", "134111",
+    "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112", "421211", "212141",
+    "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311", "113141",
+    "114131", "311141", "411131",
+};
+
+constexpr std::string_view Fnc1Pattern = "411131";
+constexpr std::string_view StopPattern = "2331112";
+
+// What each value encodes in sets A, B and C. Control and function characters have no entry:
+// their rows hold a space (two in set C), and since value 0 is the space a lookup never reaches them.
+struct Symbol {
+    char a;
+    char b;
+    char c[2];
+};
+
+constexpr std::array<Symbol, SymbolCount> Symbols = [] {
+    std::array<Symbol, SymbolCount> rows{};
+    for (int v = 0; v < SymbolCount; ++v) {
+        rows[v].a = v < 64 ? static_cast<char>(' ' + v) : ' ';
+        rows[v].b = v < 95 ? static_cast<char>(' ' + v) : ' ';
+        rows[v].c[0] = v < 100 ? static_cast<char>('0' + v / 10) : ' ';
+        rows[v].c[1] = v < 100 ? static_cast<char>('0' + v % 10) : ' ';
+    }
+    return rows;
+}();
+
+enum class CodeSet { A, B, C };
+
+struct Start {
+    CodeSet set;
+    int value;
+    std::string_view pattern;
+};
+
+Start StartOf(TBarcodeType typ)
+{
+    switch (typ) {
+    case bcCode128A:
+    case bcCodeEAN128A:
+        return {CodeSet::A, 103, "211412"};
+    case bcCode128B:
+    case bcCodeEAN128B:
+        return {CodeSet::B, 104, "211214"};
+    default:
+        return {CodeSet::C, 105, "211232"};
+    }
+}
+
+// First match in the column; what the set cannot encode becomes value 0.
+int ValueOf(CodeSet set, char ch)
+{
+    for (int v = 0; v < SymbolCount; ++v)
+        if ((set == CodeSet::A ? Symbols[v].a : Symbols[v].b) == ch)
+            return v;
+    return 0;
+}
+
+int PairValueOf(char first, char second)
+{
+    for (int v = 0; v < SymbolCount; ++v)
+        if (Symbols[v].c[0] == first && Symbols[v].c[1] == second)
+            return v;
+    return 0;
+}
+
+} // namespace
+
+std::string EncodeCode128(BarcodeData &data)
+{
+    const Start start = StartOf(data.typ);
+    const bool ean = data.typ == bcCodeEAN128A || data.typ == bcCodeEAN128B || data.typ == bcCodeEAN128C;
+
+    std::string codes;
+    int sum = start.value;
+    int weight = 1;
+    const auto append = [&](int value) {
+        AppendBarSpaceCodes(codes, Patterns[value]);
+        sum = (sum + value * weight) % SymbolCount;
+        ++weight;
+    };
+
+    if (ean) {
+        // FNC1 in first position marks the data as GS1 application identifiers.
+        sum += Fnc1Value;
+        weight = 2;
+        if (data.checksum)
+            data.text = data.AppendCheckDigit(data.text);
+    }
+    if (start.set == CodeSet::C && data.text.size() % 2 != 0)
+        data.text.insert(data.text.begin(), '0');
+
+    const std::string &text = data.text;
+    const std::size_t symbols = start.set == CodeSet::C ? text.size() / 2 : text.size();
+    codes.reserve(start.pattern.size() + (ean ? Fnc1Pattern.size() : 0) + 6 * symbols + 6 +
+                  StopPattern.size());
+    AppendBarSpaceCodes(codes, start.pattern);
+    if (ean)
+        AppendBarSpaceCodes(codes, Fnc1Pattern);
+
+    if (start.set == CodeSet::C) {
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+            append(PairValueOf(text[i], text[i + 1]));
+    } else {
+        for (char ch : text)
+            append(ValueOf(start.set, ch));
+    }
+
+    AppendBarSpaceCodes(codes, Patterns[sum % SymbolCount]);
+    AppendBarSpaceCodes(codes, StopPattern);
+    return codes;
+}
+
 } // namespace kv::bc

@@ -1,7 +1,120 @@
-// TEMPORARY STUB: replaced by the real encoders.
+// MSI (modified Plessey), POSTNET and Codabar: three small symbologies with a fixed start, one
+// table pattern per character and a fixed stop.
 #include "barcode/BarcodeEngine.h"
+
 namespace kv::bc {
-std::string EncodeMsi(BarcodeData &) { throw BarcodeError("not built yet"); }
-std::string EncodePostNet(BarcodeData &) { throw BarcodeError("not built yet"); }
-std::string EncodeCodabar(BarcodeData &) { throw BarcodeError("not built yet"); }
+
+namespace {
+
+int digitValue(char c)
+{
+    // The engine has already refused non-digits; the check keeps a direct call safe.
+    if (c < '0' || c > '9')
+        throw BarcodeError("Barcode must be numeric");
+    return c - '0';
+}
+
+// The four bits of a digit, most significant first: "51" a 0 bit, "60" a 1 bit.
+void appendMsiDigit(std::string &codes, int digit)
+{
+    for (int bit = 3; bit >= 0; --bit)
+        codes += (digit >> bit) & 1 ? "60" : "51";
+}
+
+// The sum of the decimal digits of twice the number that `digits` spells. Texts can be longer
+// than any integer type, so the doubling is done digit by digit from the right.
+int digitSumOfDouble(std::string_view digits)
+{
+    int sum = 0;
+    int carry = 0;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        const int d = (*it - '0') * 2 + carry;
+        sum += d % 10;
+        carry = d / 10;
+    }
+    return sum + carry;
+}
+
+int msiCheckDigit(std::string_view text)
+{
+    int sum = 0;
+    std::string evens;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // i counts from 0, so even i is an odd position counted from 1.
+        if (i % 2 == 0)
+            sum += digitValue(text[i]);
+        else
+            evens += text[i];
+    }
+    sum += digitSumOfDouble(evens);
+    const int r = sum % 10;
+    return r == 0 ? 0 : 10 - r;
+}
+
+// Five bars per digit, '1' full and '0' short, weights 7, 4, 2, 1 and parity.
+constexpr const char *PostNetBars[10] = {
+    "11000", "00011", "00101", "00110", "01001", "01010", "01100", "10001", "10010", "10100",
+};
+
+struct CodabarRow {
+    char character;
+    const char *codes; // bar, space, bar, space, bar, space, bar
+};
+
+constexpr CodabarRow Codabar[20] = {
+    {'1', "5050615"}, {'2', "5051506"}, {'3', "6150505"}, {'4', "5060515"}, {'5', "6050515"},
+    {'6', "5150506"}, {'7', "5150605"}, {'8', "5160505"}, {'9', "6051505"}, {'0', "5050516"},
+    {'-', "5051605"}, {'$', "5061505"}, {':', "6050606"}, {'/', "6060506"}, {'.', "6060605"},
+    {'+', "5060606"}, {'A', "5061515"}, {'B', "5151506"}, {'C', "5051516"}, {'D', "5051615"},
+};
+
+const char *codabarPattern(char c)
+{
+    for (const CodabarRow &row : Codabar)
+        if (row.character == c)
+            return row.codes;
+    return nullptr;
+}
+
+} // namespace
+
+std::string EncodeMsi(BarcodeData &data)
+{
+    std::string codes = "60";
+    for (char c : data.text)
+        appendMsiDigit(codes, digitValue(c));
+    appendMsiDigit(codes, msiCheckDigit(data.text));
+    codes += "515";
+    return codes;
+}
+
+std::string EncodePostNet(BarcodeData &data)
+{
+    std::string codes = "51";
+    for (char c : data.text) {
+        for (const char *b = PostNetBars[digitValue(c)]; *b; ++b) {
+            codes += *b == '1' ? '5' : 'A';
+            codes += '1';
+        }
+    }
+    codes += '5';
+    return codes;
+}
+
+std::string EncodeCodabar(BarcodeData &data)
+{
+    std::string codes = codabarPattern('A');
+    codes += '0';
+    // A character without a pattern is skipped, as Code 39 does: a label with a stray character
+    // still prints a readable symbol of the rest instead of nothing.
+    for (char c : data.text) {
+        if (const char *pattern = codabarPattern(c)) {
+            codes += pattern;
+            codes += '0';
+        }
+    }
+    codes += codabarPattern('B');
+    return codes;
+}
+
 } // namespace kv::bc

@@ -4,12 +4,14 @@
 #include "host/Main.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Controls.h"
+#include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/ParamBlock.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <memory>
 
 namespace kv {
@@ -21,8 +23,12 @@ void EnsureApplication()
         RegisterStandardControls();
         registered = true;
     }
-    if (QApplication::instance())
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            throw Exception(QStringLiteral("the host's Qt application has no widgets: the label dialog needs a "
+                                           "QApplication"));
         return;
+    }
     static int argc = 1;
     static char name[] = "Za_Zavevoz";
     static char *argv[] = {name, nullptr};
@@ -68,6 +74,9 @@ extern "C" void ShowKvBarcode(const KvVariant *params)
         kv::ParamBlockReference reference(params);
         kv::EnsureApplication();
         kv::runGuarded([params] { kv::ShowLabelDialog(params); });
+    } catch (const std::exception &e) {
+        // No message box can be shown without a widget application.
+        std::fprintf(stderr, "Za_Zavevoz: %s\n", e.what());
     } catch (...) {
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/Component.h"
 
+#include <QKeyEvent>
+
 namespace kv {
 
 namespace {
@@ -69,6 +71,15 @@ void TForm::LoadedAll()
     for (const QPointer<QObject> &c : snapshot)
         if (auto *loadable = dynamic_cast<Loadable *>(c.data()))
             loadable->Loaded();
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString TForm::ClassName() const

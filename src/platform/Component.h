@@ -64,6 +64,11 @@ public:
 
     static TForm *ownerOf(const QObject *component);
 
+protected:
+    // Escape does nothing: these forms close only through their own buttons or the close box,
+    // which run the close handler.
+    void keyPressEvent(QKeyEvent *event) override;
+
 signals:
     // Emitted first thing in the destructor, while every owned component is still alive.
     void destroying();

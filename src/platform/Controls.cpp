@@ -67,6 +67,11 @@ void TRxSpinEdit::setValueType(ValueTypeKind v)
     setDecimals(v == vtFloat ? 2 : 0);
 }
 
+void TRxSpinEdit::setRoundedValue(double v)
+{
+    setValue(valueType_ == vtInteger ? std::nearbyint(v) : v);
+}
+
 int TRxSpinEdit::AsInteger() const
 {
     return static_cast<int>(std::trunc(value()));

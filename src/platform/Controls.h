@@ -51,7 +51,7 @@ public:
 // minimum or maximum the range is the full 32-bit integer range.
 class TRxSpinEdit : public QDoubleSpinBox {
     Q_OBJECT
-    Q_PROPERTY(double Value READ value WRITE setValue)
+    Q_PROPERTY(double Value READ value WRITE setRoundedValue)
     Q_PROPERTY(ValueTypeKind ValueType READ ValueType WRITE setValueType)
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
 public:
@@ -63,6 +63,8 @@ public:
     void setValueType(ValueTypeKind v);
     // The value as the computations read it: a whole number, cut toward zero.
     int AsInteger() const;
+    // Whole-number spin edits round halves to even, as the class library's spin edit does.
+    void setRoundedValue(double v);
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
 

@@ -57,7 +57,9 @@ std::optional<QString> storedText(const QMetaProperty &p, const QVariant &v)
     if (id == QMetaType::QString)
         return trimControls(v.toString());
     if (id == QMetaType::Double || id == QMetaType::Float)
-        return floatToStrGeneral(v.toDouble(), 18, u'.');
+        // Our values are doubles: 15 digits give back exactly what was typed (2.57, not
+        // 2.5699999999999998).
+        return floatToStrGeneral(v.toDouble(), 15, u'.');
     if (id == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (isSignedInteger(id))
@@ -85,11 +87,10 @@ std::optional<QVariant> storedValue(const QMetaProperty &p, const QString &text)
     if (id == QMetaType::QString)
         return QVariant(text);
     if (id == QMetaType::Double || id == QMetaType::Float) {
-        FormatSettings fs = formatSettings();
-        fs.decimalSeparator = u'.';
-        fs.thousandSeparator = u',';
+        QString number = text;
+        number.replace(u'.', formatSettings().decimalSeparator);
         double d = 0;
-        if (!tryStrToFloat(text, d, fs))
+        if (!tryStrToFloat(number, d))
             return std::nullopt;
         return id == QMetaType::Float ? QVariant(static_cast<float>(d)) : QVariant(d);
     }

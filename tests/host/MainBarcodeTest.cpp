@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -378,6 +379,18 @@ TEST_F(LabelDialogTest, ExportFillsTheDialogAndSavesBothSectionsOnClose)
                                 "eGrade_Text=M\n"
                                 "ChIncluirTamanho_Checked=False\n";
     EXPECT_EQ(settings(), expected);
+}
+
+TEST_F(LabelDialogTest, EscapeDoesNotCloseTheDialog)
+{
+    Product product;
+    EXPECT_TRUE(callExport(product.elements(), [](TMainBarcode &d) {
+        d.EColunas->setValue(7);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(d.EDescricao, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible());
+    }));
+    EXPECT_TRUE(settings().contains("EColunas_Value=7\n"));
 }
 
 TEST_F(LabelDialogTest, SecondCallStartsFromWhatTheFirstSaved)

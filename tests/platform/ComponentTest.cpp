@@ -103,6 +103,12 @@ TEST(Controls, SpinEditsHaveTheWholeIntegerRangeAndReadAsWholeNumbers)
     EXPECT_EQ(spin.AsInteger(), 2);
     spin.setValue(-2.75);
     EXPECT_EQ(spin.AsInteger(), -2);
+
+    TRxSpinEdit whole;
+    for (const auto &[stored, shown] : {std::pair{2.5, 2.0}, {3.5, 4.0}, {-2.5, -2.0}, {2.4, 2.0}}) {
+        whole.setProperty("Value", stored);
+        EXPECT_EQ(whole.value(), shown) << stored;
+    }
 }
 
 TEST(Controls, MemoTextSplitsAtEveryKindOfLineBreak)

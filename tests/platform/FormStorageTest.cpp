@@ -143,6 +143,22 @@ TEST_F(FormStorageTest, RestoreSkipsValuesThatDoNotConvert)
     EXPECT_TRUE(form.ChImpValor->isChecked());    // names in any case
 }
 
+TEST_F(FormStorageTest, DecimalsAreWrittenAsTypedAndReadInEitherForm)
+{
+    TStorageDialog form(iniPath());
+    form.EBarHeight->setValue(2.57);
+    form.EFontSize->setValue(0.1);
+    form.Conf->SaveFormPlacement();
+    const QByteArray saved = readBytes(iniPath());
+    EXPECT_TRUE(saved.contains("EBarHeight_Value=2.57\nEFontSize_Value=0.1\n")) << saved.toStdString();
+
+    // The locale's own separator is read as well: "." becomes it before the number is read.
+    writeBytes(iniPath(), "[TStorageDialog]\nEBarHeight_Value=2,5\nEFontSize_Value=1.25\n");
+    form.Conf->RestoreFormPlacement();
+    EXPECT_DOUBLE_EQ(form.EBarHeight->value(), 2.5);
+    EXPECT_DOUBLE_EQ(form.EFontSize->value(), 1.25);
+}
+
 TEST_F(FormStorageTest, RestoreNeedsTheFileVersionToBeAtLeastTheStoragesVersion)
 {
     struct Case {

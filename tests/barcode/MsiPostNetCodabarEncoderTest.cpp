@@ -1,0 +1,228 @@
+#include "barcode/BarcodeEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kv::bc;
+
+namespace {
+
+std::string encode(TBarcodeType typ, const std::string &text, double ratio = 2.0)
+{
+    BarcodeData data;
+    data.typ = typ;
+    data.text = text;
+    Widths widths;
+    return BuildCodes(data, 1, ratio, widths);
+}
+
+struct Case {
+    TBarcodeType typ;
+    const char *text;
+    const char *codes;
+    const char *rule;
+};
+
+// MSI bits: 0 "51515151", 1 "51515160", 2 "51516051", 3 "51516060", 4 "51605151",
+// 5 "51605160", 8 "60515151", 9 "60515160".
+const Case Cases[] = {
+    {bcCodeMSI, "1234",
+     "60"
+     "51515160"
+     "51516051"
+     "51516060"
+     "51605151"
+     "51605151"
+     "515",
+     "check: 1+3 + digit sum of 24*2=48 (12) = 16, check 4"},
+    {bcCodeMSI, "123",
+     "60"
+     "51515160"
+     "51516051"
+     "51516060"
+     "51516051"
+     "515",
+     "check: 1+3 + digit sum of 2*2 = 8, check 2 (positions counted from the left)"},
+    {bcCodeMSI, "0505",
+     "60"
+     "51515151"
+     "51605160"
+     "51515151"
+     "51605160"
+     "60515151"
+     "515",
+     "check: 0 + digit sum of 55*2=110 (2), check 8: the doubling carries"},
+    {bcCodeMSI, "95",
+     "60"
+     "60515160"
+     "51605160"
+     "51515151"
+     "515",
+     "check: 9 + 1 = 10, remainder 0 gives 0"},
+    {bcCodeMSI, "",
+     "60"
+     "51515151"
+     "515",
+     "empty: check digit 0 alone"},
+    {bcCodePostNet, "0",
+     "51"
+     "5151A1A1A1"
+     "5",
+     "digit 0 is full full short short short"},
+    {bcCodePostNet, "", "515", "empty: start and stop only"},
+    {bcCodeCodabar, "",
+     "5061515"
+     "0"
+     "5151506",
+     "start A, gap, stop B"},
+    {bcCodeCodabar, "0",
+     "5061515"
+     "0"
+     "5050516"
+     "0"
+     "5151506",
+     "each character then a gap"},
+    {bcCodeCodabar, "a1*",
+     "5061515"
+     "0"
+     "5050615"
+     "0"
+     "5151506",
+     "characters without a pattern are skipped"},
+};
+
+TEST(MsiPostNetCodabarEncoder, EncodesTableCases)
+{
+    for (const Case &c : Cases) {
+        SCOPED_TRACE(std::string(Symbology(c.typ).displayName) + " \"" + c.text + "\": " + c.rule);
+        BarcodeData data;
+        data.typ = c.typ;
+        data.text = c.text;
+        Widths widths;
+        double ratio = 2.0;
+        EXPECT_EQ(BuildCodes(data, 1, ratio, widths), c.codes);
+        EXPECT_EQ(data.text, c.text); // the MSI check digit is drawn, not appended to the text
+    }
+}
+
+int msiCheckDigitOf(const std::string &codes)
+{
+    const std::string bits = codes.substr(codes.size() - 3 - 8, 8);
+    int digit = 0;
+    for (int k = 0; k < 4; ++k)
+        digit = digit * 2 + (bits.compare(2 * k, 2, "60") == 0 ? 1 : 0);
+    return digit;
+}
+
+// 45 digits: the even-position digits spell a 22-digit number, beyond any 64-bit integer.
+TEST(MsiPostNetCodabarEncoder, MsiCheckDigitOfLongText)
+{
+    const std::string text = "9876543210987654321098765432109876543210"
+                             "12345";
+    // Odd positions sum to 109; 8642086420864208642024 doubled is 17284172841728417284048, whose
+    // digits sum to 100; 209 gives check digit 1.
+    EXPECT_EQ(msiCheckDigitOf(encode(bcCodeMSI, text)), 1);
+}
+
+// Each digit's bars as published: '|' full, '.' short.
+TEST(MsiPostNetCodabarEncoder, PostNetDigitsAreFiveBarsWithWideSpaces)
+{
+    const char *published[10] = {"||...", "...||", "..|.|", "..||.", ".|..|",
+                                 ".|.|.", ".||..", "|...|", "|..|.", "|.|.."};
+    for (int d = 0; d <= 9; ++d) {
+        SCOPED_TRACE(d);
+        BarcodeData data;
+        data.typ = bcCodePostNet;
+        data.text = std::string(1, static_cast<char>('0' + d));
+        double ratio = 4.0; // not limited for POSTNET: the spaces follow it
+        Widths widths;
+        const std::string codes = BuildCodes(data, 2, ratio, widths);
+        ASSERT_EQ(codes.size(), 2u + 10u + 1u);
+        EXPECT_DOUBLE_EQ(ratio, 4.0);
+        std::string bars;
+        for (std::size_t i = 2; i < 12; ++i) {
+            const Element e = ElementOf(codes[i], widths);
+            if (i % 2 == 1) {
+                EXPECT_EQ(e.kind, bekSpace);
+                EXPECT_EQ(e.width, 8);
+            } else {
+                EXPECT_NE(e.kind, bekSpace);
+                EXPECT_EQ(e.width, 2);
+                bars += e.kind == bekShortBar ? '.' : '|';
+            }
+        }
+        EXPECT_EQ(bars, published[d]);
+    }
+}
+
+// All 20 characters at Ratio 2.0 against their published module patterns.
+TEST(MsiPostNetCodabarEncoder, CodabarMatchesPublishedPatterns)
+{
+    const char *const published[][2] = {
+        {"1", "101011001"},  {"2", "101001011"},  {"3", "110010101"},  {"4", "101101001"},
+        {"5", "110101001"},  {"6", "100101011"},  {"7", "100101101"},  {"8", "100110101"},
+        {"9", "110100101"},  {"0", "101010011"},  {"-", "101001101"},  {"$", "101100101"},
+        {":", "1101011011"}, {"/", "1101101011"}, {".", "1101101101"}, {"+", "1011011011"},
+        {"A", "1011001001"}, {"B", "1001001011"}, {"C", "1010010011"}, {"D", "1010011001"},
+    };
+    std::string text;
+    std::string expected = std::string(published[16][1]) + "0";
+    for (const auto &row : published) {
+        text += row[0];
+        expected += std::string(row[1]) + "0";
+    }
+    expected += published[17][1];
+
+    BarcodeData data;
+    data.typ = bcCodeCodabar;
+    data.text = text;
+    double ratio = 2.0;
+    Widths widths;
+    std::string modules;
+    for (char code : BuildCodes(data, 1, ratio, widths)) {
+        const Element e = ElementOf(code, widths);
+        modules.append(e.width, e.kind == bekSpace ? '0' : '1');
+    }
+    EXPECT_EQ(modules, expected);
+}
+
+TEST(MsiPostNetCodabarEncoder, ChecksumAndRatioLimits)
+{
+    struct RatioCase {
+        TBarcodeType typ;
+        double in;
+        double out;
+    };
+    const RatioCase cases[] = {{bcCodeMSI, 1.5, 1.5},
+                               {bcCodePostNet, 4.0, 4.0},
+                               {bcCodeCodabar, 1.5, 2.0},
+                               {bcCodeCodabar, 3.5, 3.0}};
+    for (const RatioCase &c : cases) {
+        SCOPED_TRACE(std::string(Symbology(c.typ).displayName) + " " + std::to_string(c.in));
+        for (TCheckSumMethod method : {csmNone, csmModulo10}) {
+            BarcodeData data;
+            data.typ = c.typ;
+            data.text = "1234";
+            data.checksum = true;
+            data.checkSumMethod = method;
+            double ratio = c.in;
+            Widths widths;
+            EXPECT_EQ(BuildCodes(data, 1, ratio, widths), encode(c.typ, "1234"));
+            EXPECT_EQ(data.text, "1234");
+            EXPECT_DOUBLE_EQ(ratio, c.out);
+        }
+    }
+}
+
+TEST(MsiPostNetCodabarEncoder, NonDigitIsRefused)
+{
+    EXPECT_THROW(encode(bcCodeMSI, "12A4"), BarcodeError);
+    EXPECT_THROW(encode(bcCodePostNet, "12-4"), BarcodeError);
+    BarcodeData data;
+    data.text = "1:";
+    EXPECT_THROW(EncodeMsi(data), BarcodeError);
+    EXPECT_THROW(EncodePostNet(data), BarcodeError);
+}
+
+} // namespace
