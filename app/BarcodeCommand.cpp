@@ -36,7 +36,8 @@ struct BarcodeRequest {
 };
 
 template <class Enum>
-Enum choice(const QString &option, const QString &value, std::initializer_list<std::pair<const char *, Enum>> choices)
+Enum choice(const QString &option, const QString &value,
+            std::initializer_list<std::pair<const char *, Enum>> choices)
 {
     for (const auto &[name, e] : choices)
         if (value.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
@@ -116,7 +117,8 @@ BarcodeRequest parseRequest(const QStringList &arguments)
             if (r.file.isEmpty())
                 throw HostOptionError(QStringLiteral("%1 needs a file name").arg(option));
         } else {
-            throw HostOptionError(QStringLiteral("unknown barcode option '%1' (see --help)").arg(arguments[i]));
+            throw HostOptionError(
+                QStringLiteral("unknown barcode option '%1' (see --help)").arg(arguments[i]));
         }
     }
     if (r.typ < 0)
@@ -153,7 +155,8 @@ QSize layOut(TBarcode &bar, const QFontMetrics &metrics)
     bar.setText(text);
     const double a = bar.Angle() * std::numbers::pi / 180.0;
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (const QPoint corner : {QPoint(0, 0), QPoint(width, 0), QPoint(0, bar.Height()), QPoint(width, bar.Height())}) {
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(width, 0), QPoint(0, bar.Height()), QPoint(width, bar.Height())}) {
         const bc::CanvasPoint p = RotatePoint(corner.x(), corner.y(), a);
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
@@ -162,7 +165,8 @@ QSize layOut(TBarcode &bar, const QFontMetrics &metrics)
     }
     bar.setLeft(quiet - minX);
     bar.setTop(quiet - minY);
-    const int textWidth = bar.ShowText() == TBarcode::bcoNone ? 0 : metrics.horizontalAdvance(bar.Text()) * 5 / 4;
+    const int textWidth =
+        bar.ShowText() == TBarcode::bcoNone ? 0 : metrics.horizontalAdvance(bar.Text()) * 5 / 4;
     const int textHeight = bar.ShowText() == TBarcode::bcoNone ? 0 : metrics.height();
     return QSize(std::max(maxX - minX, textWidth) + 2 * quiet, maxY - minY + textHeight + 2 * quiet);
 }

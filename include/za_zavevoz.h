@@ -14,8 +14,8 @@
  * Type codes: KV_VT_* below. KV_VT_STRING (single-byte text, UTF-8 when valid, else
  * Windows-1252) and KV_VT_USTRING (UTF-16) point at their characters; the 32-bit length
  * (bytes for KV_VT_STRING, UTF-16 code units for KV_VT_USTRING) lies in the 4 bytes before the
- * characters and a 32-bit reference count in the 4 bytes before the length. KV_VT_OLESTR points at UTF-16 characters with their length in
- * bytes in the 4 bytes before them.
+ * characters and a 32-bit reference count in the 4 bytes before the length. KV_VT_OLESTR points at UTF-16
+ * characters with their length in bytes in the 4 bytes before them.
  *
  * Slots: 0 description, 1 product code, 2 additional data (one item per line), 3 price,
  * 4 width of the size part of a Code 128 code, 5 merchandise group, 6 supplier,

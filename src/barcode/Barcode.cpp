@@ -94,7 +94,8 @@ bc::CanvasPoint RotatePoint(int x, int y, double radians)
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     // The default rounding mode rounds halves to even.
-    return {static_cast<int>(std::nearbyint(x * c + y * s)), static_cast<int>(std::nearbyint(-x * s + y * c))};
+    return {static_cast<int>(std::nearbyint(x * c + y * s)),
+            static_cast<int>(std::nearbyint(-x * s + y * c))};
 }
 
 void TBarcode::PaintTo(bc::BarcodeCanvas &canvas)

@@ -25,8 +25,9 @@ void EnsureApplication()
     }
     if (QCoreApplication::instance()) {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            throw Exception(QStringLiteral("the host's Qt application has no widgets: the label dialog needs a "
-                                           "QApplication"));
+            throw Exception(
+                QStringLiteral("the host's Qt application has no widgets: the label dialog needs a "
+                               "QApplication"));
         return;
     }
     static int argc = 1;

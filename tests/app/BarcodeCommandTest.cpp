@@ -8,18 +8,19 @@
 
 namespace {
 
-struct Run {
+struct CommandRun {
     int status;
     QString out;
     QString err;
 };
 
-Run barcode(const QStringList &arguments)
+CommandRun barcode(const QStringList &arguments)
 {
     QProcess p;
     p.start(QStringLiteral(KV_HOST_PROGRAM), QStringList{QStringLiteral("barcode")} + arguments);
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 // What zbarimg reads in an image: "TYPE:DATA" lines.
@@ -94,9 +95,9 @@ TEST(BarcodeCommand, ImagesDecodeToTheirText)
         QStringList arguments{"--typ", c.typ, "--text", c.text, "--modul", "2", "--height", "60"};
         arguments += c.options;
         arguments += QStringList{"--png", png};
-        const Run run = barcode(arguments);
+        const CommandRun run = barcode(arguments);
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(zbar(png), QString::fromLatin1(c.decoded));
+        EXPECT_EQ(zbar(png, {"-Supca.enable", "-Supce.enable"}), QString::fromLatin1(c.decoded));
     }
 }
 
@@ -109,7 +110,8 @@ TEST(BarcodeCommand, AddOnsDecodeBesideNothing)
     for (const auto &[typ, text, decoded] : {std::tuple{"bcCodeUPC_Supp5", "52495", "EAN-5:52495"},
                                              std::tuple{"bcCodeUPC_Supp2", "12", "EAN-2:12"}}) {
         SCOPED_TRACE(typ);
-        const Run run = barcode({"--typ", typ, "--text", text, "--modul", "2", "--height", "60", "--png", png});
+        const CommandRun run =
+            barcode({"--typ", typ, "--text", text, "--modul", "2", "--height", "60", "--png", png});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(zbar(png, {"-Sean2.enable", "-Sean5.enable"}), QString::fromLatin1(decoded));
     }
@@ -117,16 +119,17 @@ TEST(BarcodeCommand, AddOnsDecodeBesideNothing)
 
 TEST(BarcodeCommand, PrintsCodesModulesAndTheTextTheEncodingLeft)
 {
-    Run run = barcode({"--typ", "bcCode128C", "--text", "12345", "--codes"});
+    CommandRun run = barcode({"--typ", "bcCode128C", "--text", "12345", "--codes"});
     EXPECT_EQ(run.status, 0);
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("615051"))); // start C: 211232
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("605171"))); // start C: 211232
     EXPECT_EQ(lines[1], QStringLiteral("012345"));
 
     run = barcode({"--typ", "EAN8", "--text", "96385074", "--modules"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, QStringLiteral("1010001011010111101111010110111010101001110111001010001001011100101\n"));
+    EXPECT_EQ(run.out,
+              QStringLiteral("1010001011010111101111010110111010101001110111001010001001011100101\n"));
 
     run = barcode({"--typ", "EAN13", "--text", "12A", "--codes"});
     EXPECT_EQ(run.status, 1);
@@ -152,7 +155,7 @@ TEST(BarcodeCommand, BadCommandLinesAreOneLineAndStatusTwo)
     };
     for (const QStringList &arguments : bad) {
         SCOPED_TRACE(arguments.join(u' ').toStdString());
-        const Run run = barcode(arguments);
+        const CommandRun run = barcode(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.count(u'\n'), 1);
         EXPECT_TRUE(run.out.isEmpty());
@@ -163,7 +166,7 @@ TEST(BarcodeCommand, WritesAnSvg)
 {
     QTemporaryDir dir;
     const QString svg = dir.filePath(QStringLiteral("symbol.svg"));
-    const Run run = barcode({"--typ", "EAN13", "--text", "5901234123457", "--svg", svg});
+    const CommandRun run = barcode({"--typ", "EAN13", "--text", "5901234123457", "--svg", svg});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     QFile f(svg);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -68,8 +68,10 @@ TEST(Barcode, PublishesTheSymbologiesByNameAndCaption)
     bar.setTyp(TBarcode::bcCodeCodabar);
     EXPECT_EQ(bar.TypeCaption(), QStringLiteral("Codebar"));
     EXPECT_EQ(TBarcode::TypeByName(QStringLiteral("Code128")), -1);
-    EXPECT_STREQ(TBarcode::staticMetaObject.classInfo(TBarcode::staticMetaObject.indexOfClassInfo("StreamDefault:Typ")).value(),
-                 "bcCode_2_5_interleaved");
+    EXPECT_STREQ(
+        TBarcode::staticMetaObject.classInfo(TBarcode::staticMetaObject.indexOfClassInfo("StreamDefault:Typ"))
+            .value(),
+        "bcCode_2_5_interleaved");
 }
 
 struct WidthCase {
@@ -83,13 +85,13 @@ struct WidthCase {
 TEST(Barcode, RatioIsLimitedByTypeAndWidthsRoundHalfToEven)
 {
     const WidthCase cases[] = {
-        {TBarcode::bcCodeEAN13, 1, 1.5, 2.0, 1, 2, 3, 4},   // limited to 2.0 .. 3.0
-        {TBarcode::bcCode128A, 2, 1.5, 1.5, 2, 3, 4, 6},    // not limited
-        {TBarcode::bcCodeEAN13, 1, 2.5, 2.5, 1, 2, 3, 4},   // 2.5 rounds to even 2
+        {TBarcode::bcCodeEAN13, 1, 1.5, 2.0, 1, 2, 3, 4}, // limited to 2.0 .. 3.0
+        {TBarcode::bcCode128A, 2, 1.5, 1.5, 2, 3, 4, 6},  // not limited
+        {TBarcode::bcCodeEAN13, 1, 2.5, 2.5, 1, 2, 3, 4}, // 2.5 rounds to even 2
         {TBarcode::bcCodeEAN13, 3, 2.0, 2.0, 3, 6, 9, 12},
         {TBarcode::bcCode_2_5_matrix, 1, 2.0, 2.25, 1, 2, 3, 4},
         {TBarcode::bcCode39, 1, 3.5, 3.0, 1, 3, 4, 6},
-        {TBarcode::bcCode93, 1, 3.5, 3.5, 1, 4, 6, 8},      // 3.5 rounds to even 4
+        {TBarcode::bcCode93, 1, 3.5, 3.5, 1, 4, 6, 8}, // 3.5 rounds to even 4
     };
     for (const WidthCase &c : cases) {
         SCOPED_TRACE(c.typ);
@@ -101,7 +103,8 @@ TEST(Barcode, RatioIsLimitedByTypeAndWidthsRoundHalfToEven)
         bar.Width();
         EXPECT_EQ(bar.Ratio(), c.ratioAfter);
         const bc::Widths &w = bar.ElementWidths();
-        EXPECT_EQ((std::vector<int>{w.w[0], w.w[1], w.w[2], w.w[3]}), (std::vector<int>{c.w0, c.w1, c.w2, c.w3}));
+        EXPECT_EQ((std::vector<int>{w.w[0], w.w[1], w.w[2], w.w[3]}),
+                  (std::vector<int>{c.w0, c.w1, c.w2, c.w3}));
     }
 }
 
