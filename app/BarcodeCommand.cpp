@@ -227,6 +227,10 @@ QString barcodeUsage()
 
 int runBarcodeCommand(const QStringList &arguments)
 {
+    if (arguments.contains(QStringLiteral("--help"))) {
+        std::fputs(barcodeUsage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     BarcodeRequest r;
     try {
         r = parseRequest(arguments);

@@ -162,6 +162,15 @@ TEST(BarcodeCommand, BadCommandLinesAreOneLineAndStatusTwo)
     }
 }
 
+TEST(BarcodeCommand, HelpListsTheOptions)
+{
+    const CommandRun run = barcode({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char *option : {"--typ", "--text", "--checksum", "--method", "--modul", "--ratio", "--angle",
+                               "--show-text", "--height", "--codes", "--modules", "--png", "--svg"})
+        EXPECT_TRUE(run.out.contains(QLatin1String(option))) << option;
+}
+
 TEST(BarcodeCommand, WritesAnSvg)
 {
     QTemporaryDir dir;

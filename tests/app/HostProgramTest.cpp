@@ -92,7 +92,7 @@ TEST(HostProgram, ABadCommandLineIsOneLineAndStatusTwo)
         {{QStringLiteral("--product"), dir.path()}, "cannot read"},
         {{QStringLiteral("--product=") + noSection}, "no section [Produto]"},
         {{QStringLiteral("--product"), badPrice}, "valor: 'R$ 10' is not a number"},
-        {{QStringLiteral("barcode"), QStringLiteral("--help")}, "unknown command 'barcode'"},
+        {{QStringLiteral("labels"), QStringLiteral("--help")}, "unknown command 'labels'"},
     };
     for (const BadCommandLine &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
