@@ -218,8 +218,14 @@ HostOptions parseHostOptions(const QStringList &arguments)
             linesFromOptions = false;
             continue;
         }
+        if (name == QLatin1String("print")) {
+            if (hasInlineValue)
+                throw HostOptionError(QStringLiteral("--print takes no value"));
+            options.print = true;
+            continue;
+        }
         const FieldOption *field = findFieldOption(name);
-        if (!field && name != QLatin1String("product"))
+        if (!field && name != QLatin1String("product") && name != QLatin1String("save-preview"))
             throw HostOptionError(QStringLiteral("unknown option %1 (see --help)").arg(quoted(argument)));
         QString value;
         if (hasInlineValue) {
@@ -228,6 +234,12 @@ HostOptions parseHostOptions(const QStringList &arguments)
             if (i >= arguments.size())
                 throw HostOptionError(QStringLiteral("--%1 needs a value").arg(name));
             value = arguments.at(i++);
+        }
+        if (name == QLatin1String("save-preview")) {
+            if (value.isEmpty())
+                throw HostOptionError(QStringLiteral("--save-preview needs a file name"));
+            options.savePreview = value;
+            continue;
         }
         options.productGiven = true;
         if (!field) {
@@ -262,6 +274,14 @@ QString hostUsage()
         "                             largura-grade, ...) and Adicionais1, Adicionais2, ... for\n"
         "                             the additional lines\n"
         "  --demo                     a sample product\n"
+        "\n"
+        "Batch use (no operator; messages go to standard error):\n"
+        "  --save-preview FILE.png    compose the label with the stored settings and write the\n"
+        "                             preview image, without showing the dialog\n"
+        "  --print                    run \"Imprimir\" once the dialog is filled, then close it\n"
+        "                             (with the Windows-printer type a sheet is printed; one copy\n"
+        "                             prints without its preview). Status 1 when the operation\n"
+        "                             reported an error\n"
         "  -h, --help                 show this help and exit\n"
         "\n"
         "Environment:\n"
@@ -272,6 +292,8 @@ QString hostUsage()
         "  KV_DECIMAL_SEPARATOR       decimal separator of prices and measures (default ',')\n"
         "  KV_THOUSAND_SEPARATOR      thousands separator (default '.')\n"
         "  QT_QPA_PLATFORM            Qt platform, e.g. offscreen to run without a display\n"
+        "  KV_PRINT_TO_PDF=DIR        print every job as a new PDF file in DIR instead of on the\n"
+        "                             system's default printer\n"
         "\n"
         "The library is looked up beside the program, in ../lib and ../lib/x86_64-linux-gnu,\n"
         "then in the system's library path.\n"

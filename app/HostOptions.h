@@ -24,6 +24,10 @@ struct HostOptions {
     QString command;
     QStringList commandArguments;
     ProductValues product;
+    // Batch use: write the composed preview (PNG) and/or print, without an operator.
+    QString savePreview;
+    bool print = false;
+    bool batch() const { return print || !savePreview.isEmpty(); }
 };
 
 // Parses the arguments after the program name. Throws HostOptionError.

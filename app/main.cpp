@@ -5,6 +5,8 @@
 #include "LibraryLoader.h"
 #include "ParamBlockBuilder.h"
 
+#include "host/LabelRun.h"
+
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -84,5 +86,12 @@ int main(int argc, char **argv)
         return fail(QStringLiteral(
                         "no product given: use --demo, --product FILE or the product options (see --help)"),
                     2);
+    if (options.batch()) {
+        // Unattended: without a display the offscreen platform serves.
+        if (!hasDisplay())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(options.product);
+        return kv::RunLabelBatch(block.elements(), {options.savePreview, options.print}) ? 0 : 1;
+    }
     return showDialog(options.product);
 }

@@ -201,9 +201,13 @@ void QPainterCanvas::textOut(int x, int y, const std::string &text)
     const QString t = textOf(text);
     const QFontMetrics metrics = painter_.fontMetrics();
     const QRect box(x, y, metrics.horizontalAdvance(t), metrics.height());
-    // Text is written on an opaque box in the brush colour.
+    // Text is written in the font's colour (black; the pen does not colour text) on an opaque
+    // box in the brush colour.
     painter_.fillRect(box, painter_.brush());
+    const QPen pen = painter_.pen();
+    painter_.setPen(Qt::black);
     painter_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t);
+    painter_.setPen(pen);
 }
 
 int QPainterCanvas::textWidth(const std::string &text)

@@ -32,7 +32,8 @@ public:
 
     // Fills the polygon with the brush and outlines it with the pen.
     virtual void polygon(const CanvasPoint (&corners)[4]) = 0;
-    // Writes `text` with its top-left corner at (x, y) on an opaque box in the brush colour.
+    // Writes `text` in the font's colour (black) with its top-left corner at (x, y), on an opaque
+    // box in the brush colour; the pen does not colour text.
     virtual void textOut(int x, int y, const std::string &text) = 0;
     virtual int textWidth(const std::string &text) = 0;
 };

@@ -2,10 +2,14 @@
 
 #include "host/Conf.h"
 #include "platform/Messages.h"
+#include "platform/TextCodec.h"
 #include "shared/KvRoutines.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPainter>
+
+#include <cmath>
 #include <QStyle>
 
 namespace kv {
@@ -67,6 +71,18 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     setWindowTitle(QStringLiteral("Etiquetas de Código de Barras"));
     setFixedSize(570, 552);
 
+    Bar = create<TBarcode>(QStringLiteral("Bar"));
+    Bar->setHeight(50);
+    Bar->setText(QStringLiteral("71010182"));
+    Bar->setTop(56);
+    Bar->setLeft(88);
+    Bar->setModul(2);
+    Bar->setRatio(2.0);
+    Bar->setTyp(TBarcode::bcCodeEAN13);
+    Bar->setCheckSumMethod(TBarcode::csmNone);
+    Bar->setBarWidth(0);
+    Bar->setTextFont(QStringLiteral("Abadi MT Condensed Light"));
+    Bar->setFontSize(0);
     Dir = create<TKvDir>(QStringLiteral("Dir"));
     Conf = create<TFormStorage>(QStringLiteral("Conf"));
     Conf->setActive(false);
@@ -227,6 +243,7 @@ void TMainBarcode::bindHandlers()
     connect(ChTravMed, &QCheckBox::toggled, this, guarded([this] { ChTravMedClick(); }));
     connect(ChIncluirTamanho, &QCheckBox::toggled, this, guarded([this] { ChIncluirTamanhoClick(); }));
     connect(BMakeBarCode, &QToolButton::clicked, this, guarded([this] { BMakeBarCodeClick(); }));
+    connect(BImp, &QToolButton::clicked, this, guarded([this] { Button2Click(); }));
     connect(BConfig, &QToolButton::clicked, this, guarded([this] { BConfigClick(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
     connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
@@ -275,9 +292,113 @@ void TMainBarcode::EFontSizeChange()
     EAdicionais->setFont(font);
 }
 
+int UnitsToPixels(int units)
+{
+    const long double pixels = static_cast<long double>(units) * 4.3478L;
+    return static_cast<int>(std::trunc(static_cast<double>(pixels)));
+}
+
+std::vector<std::string> DescriptionLines(const std::string &d, int width,
+                                          const std::function<int(const std::string &)> &textWidth)
+{
+    if (textWidth(d) <= width)
+        return {d};
+    std::string s = d;
+    while (textWidth(s) > width) {
+        s.pop_back();
+        if (textWidth(s) < width && s.size() >= 2 && s[s.size() - 2] != ' ')
+            while (!s.empty() && s.back() != ' ')
+                s.pop_back();
+    }
+    // The second line starts at the first line's last character and is never cut.
+    return {s, d.substr(s.empty() ? 0 : s.size() - 1)};
+}
+
 void TMainBarcode::BMakeBarCodeClick()
 {
-    // The label image is composed with the barcode engine.
+    const int W = UnitsToPixels(ELargura->AsInteger());
+    const int H = UnitsToPixels(EAltura->AsInteger());
+    const int f = EFontSize->AsInteger();
+    const std::string face = CbFont->FontName().toStdString();
+    auto centred = [W](int textWidth) { return W / 2 - textWidth / 2; };
+
+    // Two runs: the second centres the code by the width the first painting left in BarWidth.
+    for (int run = 0; run < 2; ++run) {
+        FLabelBitmap = W > 0 && H > 0 ? QImage(W, H, QImage::Format_RGB32) : QImage();
+        // An empty label still runs the painting, on a scratch surface, so that every step and
+        // its errors are the same.
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        QPainter painter(FLabelBitmap.isNull() ? &scratch : &FLabelBitmap);
+        QPainterCanvas canvas(painter);
+        canvas.setFont(face, f);
+        canvas.setPenColor(0xFFFFFF);
+        canvas.setBrushColor(0xFFFFFF);
+        painter.drawRect(0, 0, W, H);
+        int y = 0;
+
+        if (ChImpDescricao->isChecked()) {
+            canvas.setPenColor(0x000000);
+            canvas.setBrushColor(0xFFFFFF);
+            const std::string d = encodeWindows1252(EDescricao->text()).toStdString();
+            for (const std::string &line :
+                 DescriptionLines(d, W, [&canvas](const std::string &t) { return canvas.textWidth(t); })) {
+                canvas.textOut(centred(canvas.textWidth(line)), y, line);
+                y += f + 5;
+            }
+        }
+
+        if (ChImpCodigo->isChecked()) {
+            const QString standard = CPadrao->Text();
+            if (standard == QLatin1String("EAN 13"))
+                Bar->setTyp(TBarcode::bcCodeEAN13);
+            else if (standard == QLatin1String("EAN 8"))
+                Bar->setTyp(TBarcode::bcCodeEAN8);
+            else if (standard == QLatin1String("CODE 128"))
+                Bar->setTyp(TBarcode::bcCode128A);
+            Bar->setModul(EModulo->AsInteger());
+            Bar->setTop(y);
+            Bar->setText(BarcodeText());
+            Bar->setHeight(UnitsToPixels(EBarHeight->AsInteger()) - 40);
+            Bar->setLeft(W / 2 - Bar->BarWidth() / 2);
+            Bar->setFontSize(f);
+            Bar->setTextFont(CbFont->FontName());
+            Bar->PaintTo(canvas);
+            y += f + Bar->Height() + 5;
+        }
+
+        if (run == 1) {
+            if (ChImpDadosAdicionais->isChecked()) {
+                for (const QString &line : EAdicionais->Lines()) {
+                    const std::string l = encodeWindows1252(line).toStdString();
+                    canvas.textOut(centred(canvas.textWidth(l)), y, l);
+                    y += (2 * f) / 4 + f;
+                }
+            }
+            if (ChImpValor->isChecked()) {
+                const std::string v = encodeWindows1252(FormatMoney(EValor->text(), 0)).toStdString();
+                canvas.textOut(centred(canvas.textWidth(v)), y, v);
+            }
+        }
+    }
+
+    // The preview shows a copy of the label on white.
+    QImage preview = W > 0 && H > 0 ? QImage(W, H, QImage::Format_RGB32) : QImage();
+    if (!preview.isNull()) {
+        preview.fill(Qt::white);
+        QPainter(&preview).drawImage(0, 0, FLabelBitmap);
+    }
+    Im->resize(W, H);
+    Im->setPicture(preview);
+}
+
+void TMainBarcode::Button2Click()
+{
+    if (!Confs)
+        return;
+    const QString type = Confs->CbTipoImpressora->Text();
+    if (type == QLatin1String("Impressora Padrão Windows"))
+        PrintSheet();
+    // "Zebra" has no job of its own and prints nothing, as any unknown type.
 }
 
 void TMainBarcode::BConfigClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "barcode/Barcode.h"
 #include "platform/Component.h"
 #include "platform/Controls.h"
 #include "platform/FormStorage.h"
@@ -8,7 +9,10 @@
 #include <QImage>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kv {
 
@@ -30,12 +34,23 @@ public:
     void ChIncluirTamanhoClick();
     void EFontSizeChange();
     void BMakeBarCodeClick();
+    void Button2Click();
     void BConfigClick();
     void SpeedButton1Click();
     void SpeedButton2Click();
 
     // The code text that every printing path encodes or prints.
     QString BarcodeText() const;
+
+    // Printer jobs (MainJobs.cpp).
+    // Repeats the label image in columns and rows on a sheet, saves it as the sheet file and
+    // prints it through the report form: a preview for one copy, one job per copy otherwise.
+    void PrintSheet();
+    // Batch use has no operator to close a preview: one copy then prints directly.
+    bool SkipPreview = false;
+
+    // The last composed label image; null until the first composition.
+    QImage FLabelBitmap;
 
     // Slots 4 and 11 of the parameter block.
     int FGradeWidth = 0;
@@ -83,6 +98,7 @@ public:
     TLabel *KvVersionLabel1;
 
     // Non-visual components.
+    TBarcode *Bar;
     TFormStorage *Conf;
     TKvDir *Dir;
 
@@ -95,6 +111,15 @@ private:
     void bindHandlers();
     template <class T> T *addEntry(const QString &name, const QString &label, int left, int top, int width);
 };
+
+// The description on one line when it fits `width`, else on two: the first cut back (to a
+// blank where it ends inside a word), the second from the first line's last character on.
+std::vector<std::string> DescriptionLines(const std::string &description, int width,
+                                          const std::function<int(const std::string &)> &textWidth);
+
+// Label measures are whole units: pixels = units x 4.3478 in extended precision, rounded to
+// double, cut toward zero.
+int UnitsToPixels(int units);
 
 // The label dialog while it exists, and the configuration dialog it created.
 extern QPointer<TMainBarcode> MainBarcode;

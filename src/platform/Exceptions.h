@@ -38,7 +38,13 @@ class EVariantTypeCastError : public Exception {
 
 // A failed file or device operation (settings file not written, ...).
 class EInOutError : public Exception {
+public:
     using Exception::Exception;
+    // The class library's message for a file that cannot be created or written.
+    static EInOutError CannotCreate(const QString &fileName, const QString &reason)
+    {
+        return EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
+    }
 };
 
 } // namespace kv

@@ -77,7 +77,7 @@ QStringList splitLines(const QString &text)
 
 [[noreturn]] void throwCreateError(const QString &fileName, const QString &reason)
 {
-    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
+    throw EInOutError::CannotCreate(fileName, reason);
 }
 
 } // namespace

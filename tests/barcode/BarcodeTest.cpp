@@ -1,5 +1,6 @@
 #include "barcode/Barcode.h"
 #include "barcode/bcchksum.h"
+#include "EncodeHelpers.h"
 
 #include <QImage>
 #include <QMetaEnum>
@@ -24,12 +25,8 @@ std::string darkRun(const QImage &image, int y)
 
 std::string modulesOf(TBarcode &bar)
 {
-    std::string modules;
-    for (char code : bar.BuildCodes()) {
-        const bc::Element e = bc::ElementOf(code, bar.ElementWidths());
-        modules.append(static_cast<std::size_t>(e.width), e.kind == bc::bekSpace ? '0' : '1');
-    }
-    return modules;
+    const std::string codes = bar.BuildCodes(); // sets the element widths first
+    return bc::test::ModulesOf(codes, bar.ElementWidths());
 }
 
 TEST(Barcode, StartsWithItsInitialValuesAndKeepsModulWithinRange)

@@ -1,5 +1,6 @@
 // Code 128 and EAN-128: symbols are read back as symbol values through ISO/IEC 15417 patterns.
 #include "barcode/BarcodeEngine.h"
+#include "EncodeHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,12 @@ struct Encoded {
 Encoded encode(TBarcodeType typ, const std::string &text, bool checksum = false,
                TCheckSumMethod method = csmModulo10)
 {
-    BarcodeData data;
-    data.typ = typ;
-    data.text = text;
-    data.checksum = checksum;
-    data.checkSumMethod = method;
-    double ratio = 2.0;
-    Widths widths;
-    const std::string codes = BuildCodes(data, 1, ratio, widths);
-    Encoded result{{}, {}, data.text};
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        const Element e = ElementOf(codes[i], widths);
-        EXPECT_EQ(e.kind, i % 2 == 0 ? bekBar : bekSpace) << "element " << i;
-        result.widths += static_cast<char>('0' + e.width);
-        result.bits.append(e.width, e.kind == bekSpace ? '0' : '1');
+    const test::Encoding encoding = test::Encode(typ, text, {.checksum = checksum, .method = method});
+    const std::vector<Element> elements = test::ElementsOf(encoding.codes, encoding.widths);
+    Encoded result{{}, test::ModulesOf(encoding.codes, encoding.widths), encoding.text};
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        EXPECT_EQ(elements[i].kind, i % 2 == 0 ? bekBar : bekSpace) << "element " << i;
+        result.widths += static_cast<char>('0' + elements[i].width);
     }
     return result;
 }
@@ -222,10 +215,7 @@ TEST(Code128Encoder, SymbolTableHasTheStandardStructure)
 
 TEST(Code128Encoder, ChecksumDigitIsAppendedOnEveryEncoding)
 {
-    BarcodeData data;
-    data.typ = bcCodeEAN128B;
-    data.text = "12";
-    data.checksum = true;
+    BarcodeData data = test::DataOf(bcCodeEAN128B, "12", true);
     EncodeCode128(data);
     EncodeCode128(data);
     EXPECT_EQ(data.text, "1236");

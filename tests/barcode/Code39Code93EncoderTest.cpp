@@ -1,6 +1,7 @@
 // Code 39 and Code 93 with their Full ASCII forms: symbols are read back as characters through the
 // patterns of ISO/IEC 16388 and AIM USS-93.
 #include "barcode/BarcodeEngine.h"
+#include "EncodeHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +13,25 @@ using namespace kv::bc;
 
 namespace {
 
-struct Element1 {
-    int width;
-    bool bar;
-};
-
 struct Encoded {
-    std::vector<Element1> elements;
+    std::vector<Element> elements;
+    std::string bits; // one character per module: '1' bar, '0' space
     std::string text; // data.text after encoding
 };
 
 Encoded encode(TBarcodeType typ, const std::string &text, bool checksum = false, double ratio = 2.0)
 {
-    BarcodeData data;
-    data.typ = typ;
-    data.text = text;
-    data.checksum = checksum;
-    Widths widths;
-    const std::string codes = BuildCodes(data, 1, ratio, widths);
-    Encoded result{{}, data.text};
-    for (char code : codes) {
-        const Element e = ElementOf(code, widths);
+    const test::Encoding encoding = test::Encode(typ, text, {.checksum = checksum, .ratio = ratio});
+    Encoded result{test::ElementsOf(encoding.codes, encoding.widths),
+                   test::ModulesOf(encoding.codes, encoding.widths), encoding.text};
+    for (const Element &e : result.elements)
         EXPECT_NE(e.kind, bekShortBar);
-        result.elements.push_back({e.width, e.kind != bekSpace});
-    }
     return result;
+}
+
+bool isBar(const Element &e)
+{
+    return e.kind != bekSpace;
 }
 
 // Code 39 characters as narrow (N) and wide (W) elements, bar first.
@@ -58,13 +53,13 @@ std::string decode39(const Encoded &e, int wide)
     for (std::size_t i = 0; i + 9 <= el.size(); i += 10) {
         std::string nw;
         for (std::size_t j = i; j < i + 9; ++j) {
-            EXPECT_EQ(el[j].bar, (j - i) % 2 == 0);
+            EXPECT_EQ(isBar(el[j]), (j - i) % 2 == 0);
             nw += el[j].width == 1 ? 'N' : el[j].width == wide ? 'W' : '?';
         }
         const auto it = Code39Reference.find(nw);
         result += it == Code39Reference.end() ? '?' : it->second;
         if (i + 9 < el.size()) {
-            EXPECT_FALSE(el[i + 9].bar);
+            EXPECT_FALSE(isBar(el[i + 9]));
             EXPECT_EQ(el[i + 9].width, 1) << "gap after character " << i / 10;
         }
     }
@@ -84,7 +79,7 @@ std::string decode93(const Encoded &e)
 {
     std::string w;
     for (std::size_t i = 0; i < e.elements.size(); ++i) {
-        EXPECT_EQ(e.elements[i].bar, i % 2 == 0);
+        EXPECT_EQ(isBar(e.elements[i]), i % 2 == 0);
         w += static_cast<char>('0' + e.elements[i].width);
     }
     if (w.size() < 13 || (w.size() - 13) % 6 != 0)
@@ -154,14 +149,10 @@ TEST(Code39Encoder, DrawsTheCharactersWithNarrowGaps)
 
 TEST(Code39Encoder, StartStopMatchesPublishedModules)
 {
-    const Encoded e = encode(bcCode39, "", false, 3.0);
-    std::string bits;
-    for (const Element1 &el : e.elements)
-        bits.append(el.width, el.bar ? '1' : '0');
     // "*", narrow gap, "*"
-    EXPECT_EQ(bits, "100010111011101"
-                    "0"
-                    "100010111011101");
+    EXPECT_EQ(encode(bcCode39, "", false, 3.0).bits, "100010111011101"
+                                                     "0"
+                                                     "100010111011101");
 }
 
 TEST(Code93Encoder, DrawsTheCharactersAndTwoCheckCharacters)
@@ -177,15 +168,11 @@ TEST(Code93Encoder, DrawsTheCharactersAndTwoCheckCharacters)
 TEST(Code93Encoder, MatchesPublishedModules)
 {
     // start, A, C = A, K = U, stop with the terminating bar
-    const Encoded e = encode(bcCode93, "A");
-    std::string bits;
-    for (const Element1 &el : e.elements)
-        bits.append(el.width, el.bar ? '1' : '0');
-    EXPECT_EQ(bits, "101011110"
-                    "110101000"
-                    "110101000"
-                    "110010110"
-                    "1010111101");
+    EXPECT_EQ(encode(bcCode93, "A").bits, "101011110"
+                                          "110101000"
+                                          "110101000"
+                                          "110010110"
+                                          "1010111101");
 }
 
 TEST(Code93Encoder, CharacterOutsideTheTableFails)

@@ -2,6 +2,7 @@
 // General Specifications, and the component's own rules for zero-filling, check digits and
 // what is written back into the text.
 #include "barcode/BarcodeEngine.h"
+#include "EncodeHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -253,28 +254,11 @@ const Row Rows[] = {
 };
 
 // Width codes to modules at Modul 1, Ratio 2.0, where widths are 1 to 4 modules.
-std::string modulesOf(BarcodeData &data)
+std::string modulesOf(const test::Encoding &encoding)
 {
-    double ratio = 2.0;
-    Widths widths;
-    const std::string codes = BuildCodes(data, 1, ratio, widths);
-    std::string modules;
-    for (char code : codes) {
-        const Element e = ElementOf(code, widths);
+    for (const Element &e : test::ElementsOf(encoding.codes, encoding.widths))
         EXPECT_NE(e.kind, bekShortBar);
-        modules.append(static_cast<std::size_t>(e.width), e.kind == bekSpace ? '0' : '1');
-    }
-    return modules;
-}
-
-BarcodeData dataOf(TBarcodeType typ, const char *text, bool checksum, TCheckSumMethod method)
-{
-    BarcodeData data;
-    data.typ = typ;
-    data.text = text;
-    data.checksum = checksum;
-    data.checkSumMethod = method;
-    return data;
+    return test::ModulesOf(encoding.codes, encoding.widths);
 }
 
 } // namespace
@@ -283,29 +267,30 @@ TEST(EanEncoder, SymbolsAndTextAfterwards)
 {
     for (const Row &row : Rows) {
         SCOPED_TRACE(std::string(Symbology(row.typ).displayName) + " '" + row.text + "': " + row.why);
-        BarcodeData data = dataOf(row.typ, row.text, row.checksum, row.method);
-        const std::string modules = modulesOf(data);
+        const test::Encoding encoding =
+            test::Encode(row.typ, row.text, {.checksum = row.checksum, .method = row.method});
+        const std::string modules = modulesOf(encoding);
         if (row.modules) {
             EXPECT_EQ(modules, row.modules);
         }
-        EXPECT_EQ(data.text, row.textAfter);
+        EXPECT_EQ(encoding.text, row.textAfter);
     }
 }
 
 TEST(EanEncoder, WidthCodesOfTheFixedPatterns)
 {
     // Leading 0: all left digits from set A ("2605" for 0), right digits from set C.
-    BarcodeData ean13 = dataOf(bcCodeEAN13, "0", false, csmNone);
+    BarcodeData ean13 = test::DataOf(bcCodeEAN13, "0", false, csmNone);
     EXPECT_EQ(EncodeEan13(ean13), "505"
                                   "260526052605260526052605"
                                   "05050"
                                   "715071507150715071507150"
                                   "505");
-    BarcodeData upce = dataOf(bcCodeUPC_E0, "0000000", false, csmModulo10);
+    BarcodeData upce = test::DataOf(bcCodeUPC_E0, "0000000", false, csmModulo10);
     EXPECT_EQ(EncodeUpcE0(upce), "505"
                                  "051705170517260526052605"
                                  "050505");
-    BarcodeData supp2 = dataOf(bcCodeUPC_Supp2, "00", false, csmModulo10);
+    BarcodeData supp2 = test::DataOf(bcCodeUPC_Supp2, "00", false, csmModulo10);
     EXPECT_EQ(EncodeAddOn2(supp2), "506"
                                    "2605"
                                    "05"
@@ -333,10 +318,9 @@ TEST(EanEncoder, Failures)
     };
     for (const Failure &f : failures) {
         SCOPED_TRACE(std::string(Symbology(f.typ).displayName) + " '" + f.text + "'");
-        BarcodeData data = dataOf(f.typ, f.text, f.checksum, f.method);
         std::optional<std::string> message;
         try {
-            modulesOf(data);
+            modulesOf(test::Encode(f.typ, f.text, {.checksum = f.checksum, .method = f.method}));
         } catch (const AssertionFailed &e) {
             EXPECT_TRUE(f.assertion);
             message = e.what();

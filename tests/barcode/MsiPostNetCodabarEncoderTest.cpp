@@ -1,4 +1,5 @@
 #include "barcode/BarcodeEngine.h"
+#include "EncodeHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,6 @@
 using namespace kv::bc;
 
 namespace {
-
-std::string encode(TBarcodeType typ, const std::string &text, double ratio = 2.0)
-{
-    BarcodeData data;
-    data.typ = typ;
-    data.text = text;
-    Widths widths;
-    return BuildCodes(data, 1, ratio, widths);
-}
 
 struct Case {
     TBarcodeType typ;
@@ -96,13 +88,9 @@ TEST(MsiPostNetCodabarEncoder, EncodesTableCases)
 {
     for (const Case &c : Cases) {
         SCOPED_TRACE(std::string(Symbology(c.typ).displayName) + " \"" + c.text + "\": " + c.rule);
-        BarcodeData data;
-        data.typ = c.typ;
-        data.text = c.text;
-        Widths widths;
-        double ratio = 2.0;
-        EXPECT_EQ(BuildCodes(data, 1, ratio, widths), c.codes);
-        EXPECT_EQ(data.text, c.text); // the MSI check digit is drawn, not appended to the text
+        const test::Encoding encoding = test::Encode(c.typ, c.text);
+        EXPECT_EQ(encoding.codes, c.codes);
+        EXPECT_EQ(encoding.text, c.text); // the MSI check digit is drawn, not appended to the text
     }
 }
 
@@ -122,7 +110,7 @@ TEST(MsiPostNetCodabarEncoder, MsiCheckDigitOfLongText)
                              "12345";
     // Odd positions sum to 109; 8642086420864208642024 doubled is 17284172841728417284048, whose
     // digits sum to 100; 209 gives check digit 1.
-    EXPECT_EQ(msiCheckDigitOf(encode(bcCodeMSI, text)), 1);
+    EXPECT_EQ(msiCheckDigitOf(test::Encode(bcCodeMSI, text).codes), 1);
 }
 
 // Each digit's bars as published: '|' full, '.' short.
@@ -132,17 +120,14 @@ TEST(MsiPostNetCodabarEncoder, PostNetDigitsAreFiveBarsWithWideSpaces)
                                  ".|.|.", ".||..", "|...|", "|..|.", "|.|.."};
     for (int d = 0; d <= 9; ++d) {
         SCOPED_TRACE(d);
-        BarcodeData data;
-        data.typ = bcCodePostNet;
-        data.text = std::string(1, static_cast<char>('0' + d));
-        double ratio = 4.0; // not limited for POSTNET: the spaces follow it
-        Widths widths;
-        const std::string codes = BuildCodes(data, 2, ratio, widths);
-        ASSERT_EQ(codes.size(), 2u + 10u + 1u);
-        EXPECT_DOUBLE_EQ(ratio, 4.0);
+        // Ratio is not limited for POSTNET: the spaces follow it.
+        const test::Encoding encoding = test::Encode(
+            bcCodePostNet, std::string(1, static_cast<char>('0' + d)), {.modul = 2, .ratio = 4.0});
+        ASSERT_EQ(encoding.codes.size(), 2u + 10u + 1u);
+        EXPECT_DOUBLE_EQ(encoding.ratio, 4.0);
         std::string bars;
         for (std::size_t i = 2; i < 12; ++i) {
-            const Element e = ElementOf(codes[i], widths);
+            const Element e = ElementOf(encoding.codes[i], encoding.widths);
             if (i % 2 == 1) {
                 EXPECT_EQ(e.kind, bekSpace);
                 EXPECT_EQ(e.width, 8);
@@ -174,17 +159,8 @@ TEST(MsiPostNetCodabarEncoder, CodabarMatchesPublishedPatterns)
     }
     expected += published[17][1];
 
-    BarcodeData data;
-    data.typ = bcCodeCodabar;
-    data.text = text;
-    double ratio = 2.0;
-    Widths widths;
-    std::string modules;
-    for (char code : BuildCodes(data, 1, ratio, widths)) {
-        const Element e = ElementOf(code, widths);
-        modules.append(e.width, e.kind == bekSpace ? '0' : '1');
-    }
-    EXPECT_EQ(modules, expected);
+    const test::Encoding encoding = test::Encode(bcCodeCodabar, text);
+    EXPECT_EQ(test::ModulesOf(encoding.codes, encoding.widths), expected);
 }
 
 TEST(MsiPostNetCodabarEncoder, ChecksumAndRatioLimits)
@@ -201,24 +177,19 @@ TEST(MsiPostNetCodabarEncoder, ChecksumAndRatioLimits)
     for (const RatioCase &c : cases) {
         SCOPED_TRACE(std::string(Symbology(c.typ).displayName) + " " + std::to_string(c.in));
         for (TCheckSumMethod method : {csmNone, csmModulo10}) {
-            BarcodeData data;
-            data.typ = c.typ;
-            data.text = "1234";
-            data.checksum = true;
-            data.checkSumMethod = method;
-            double ratio = c.in;
-            Widths widths;
-            EXPECT_EQ(BuildCodes(data, 1, ratio, widths), encode(c.typ, "1234"));
-            EXPECT_EQ(data.text, "1234");
-            EXPECT_DOUBLE_EQ(ratio, c.out);
+            const test::Encoding encoding =
+                test::Encode(c.typ, "1234", {.checksum = true, .method = method, .ratio = c.in});
+            EXPECT_EQ(encoding.codes, test::Encode(c.typ, "1234").codes);
+            EXPECT_EQ(encoding.text, "1234");
+            EXPECT_DOUBLE_EQ(encoding.ratio, c.out);
         }
     }
 }
 
 TEST(MsiPostNetCodabarEncoder, NonDigitIsRefused)
 {
-    EXPECT_THROW(encode(bcCodeMSI, "12A4"), BarcodeError);
-    EXPECT_THROW(encode(bcCodePostNet, "12-4"), BarcodeError);
+    EXPECT_THROW(test::Encode(bcCodeMSI, "12A4"), BarcodeError);
+    EXPECT_THROW(test::Encode(bcCodePostNet, "12-4"), BarcodeError);
     BarcodeData data;
     data.text = "1:";
     EXPECT_THROW(EncodeMsi(data), BarcodeError);

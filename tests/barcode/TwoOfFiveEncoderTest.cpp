@@ -1,4 +1,5 @@
 #include "barcode/BarcodeEngine.h"
+#include "EncodeHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,30 +9,11 @@ using namespace kv::bc;
 
 namespace {
 
-std::string encode(TBarcodeType typ, const std::string &text, double ratio = 2.0, bool checksum = false)
-{
-    BarcodeData data;
-    data.typ = typ;
-    data.text = text;
-    data.checksum = checksum;
-    Widths widths;
-    return BuildCodes(data, 1, ratio, widths);
-}
-
 // The symbol as modules at Modul 1: '1' a bar module, '0' a space module.
 std::string modules(TBarcodeType typ, const std::string &text, double ratio)
 {
-    BarcodeData data;
-    data.typ = typ;
-    data.text = text;
-    Widths widths;
-    const std::string codes = BuildCodes(data, 1, ratio, widths);
-    std::string result;
-    for (char code : codes) {
-        const Element e = ElementOf(code, widths);
-        result.append(e.width, e.kind == bekSpace ? '0' : '1');
-    }
-    return result;
+    const test::Encoding encoding = test::Encode(typ, text, {.ratio = ratio});
+    return test::ModulesOf(encoding.codes, encoding.widths);
 }
 
 struct Case {
@@ -86,13 +68,9 @@ TEST(TwoOfFiveEncoder, EncodesTableCases)
 {
     for (const Case &c : Cases) {
         SCOPED_TRACE(std::string(Symbology(c.typ).displayName) + " \"" + c.text + "\": " + c.rule);
-        BarcodeData data;
-        data.typ = c.typ;
-        data.text = c.text;
-        Widths widths;
-        double ratio = 2.0;
-        EXPECT_EQ(BuildCodes(data, 1, ratio, widths), c.codes);
-        EXPECT_EQ(data.text, c.text); // nothing is padded or appended
+        const test::Encoding encoding = test::Encode(c.typ, c.text);
+        EXPECT_EQ(encoding.codes, c.codes);
+        EXPECT_EQ(encoding.text, c.text); // nothing is padded or appended
     }
 }
 
@@ -114,8 +92,9 @@ TEST(TwoOfFiveEncoder, EveryDigitHasTwoWideOfFive)
 {
     for (char d = '0'; d <= '9'; ++d) {
         SCOPED_TRACE(std::string(1, d));
-        const std::string industrial = encode(bcCode_2_5_industrial, std::string(1, d)).substr(6, 10);
-        const std::string matrix = encode(bcCode_2_5_matrix, std::string(1, d)).substr(6, 6);
+        const std::string industrial =
+            test::Encode(bcCode_2_5_industrial, std::string(1, d)).codes.substr(6, 10);
+        const std::string matrix = test::Encode(bcCode_2_5_matrix, std::string(1, d)).codes.substr(6, 6);
         int wideIndustrial = 0;
         int wideMatrix = 0;
         for (char c : industrial)
@@ -126,7 +105,7 @@ TEST(TwoOfFiveEncoder, EveryDigitHasTwoWideOfFive)
         EXPECT_EQ(wideMatrix, 2);
         EXPECT_EQ(matrix.back(), '0');
         // Digit d paired with itself: the same flags drive bars and spaces.
-        const std::string pair = encode(bcCode_2_5_interleaved, std::string(2, d)).substr(4, 10);
+        const std::string pair = test::Encode(bcCode_2_5_interleaved, std::string(2, d)).codes.substr(4, 10);
         for (int k = 0; k < 5; ++k)
             EXPECT_EQ(pair[2 * k] == '6', pair[2 * k + 1] == '1');
         // Industrial and matrix agree on the flags.
@@ -150,14 +129,9 @@ TEST(TwoOfFiveEncoder, RatioIsKeptWithinTheTypesLimits)
     };
     for (const RatioCase &c : cases) {
         SCOPED_TRACE(std::string(Symbology(c.typ).displayName) + " " + std::to_string(c.in));
-        BarcodeData data;
-        data.typ = c.typ;
-        data.text = "12";
-        double ratio = c.in;
-        Widths widths;
-        BuildCodes(data, 4, ratio, widths);
-        EXPECT_DOUBLE_EQ(ratio, c.out);
-        EXPECT_EQ(widths.w[1], c.wide);
+        const test::Encoding encoding = test::Encode(c.typ, "12", {.modul = 4, .ratio = c.in});
+        EXPECT_DOUBLE_EQ(encoding.ratio, c.out);
+        EXPECT_EQ(encoding.widths.w[1], c.wide);
     }
 }
 
@@ -165,20 +139,15 @@ TEST(TwoOfFiveEncoder, ChecksumIsIgnored)
 {
     for (TBarcodeType typ : {bcCode_2_5_interleaved, bcCode_2_5_industrial, bcCode_2_5_matrix}) {
         SCOPED_TRACE(Symbology(typ).displayName);
-        BarcodeData data;
-        data.typ = typ;
-        data.text = "1234";
-        data.checksum = true;
-        double ratio = 2.0;
-        Widths widths;
-        EXPECT_EQ(BuildCodes(data, 1, ratio, widths), encode(typ, "1234"));
-        EXPECT_EQ(data.text, "1234");
+        const test::Encoding encoding = test::Encode(typ, "1234", {.checksum = true});
+        EXPECT_EQ(encoding.codes, test::Encode(typ, "1234").codes);
+        EXPECT_EQ(encoding.text, "1234");
     }
 }
 
 TEST(TwoOfFiveEncoder, NonDigitIsRefused)
 {
-    EXPECT_THROW(encode(bcCode_2_5_interleaved, "12A4"), BarcodeError);
+    EXPECT_THROW(test::Encode(bcCode_2_5_interleaved, "12A4"), BarcodeError);
     // A direct call bypasses the engine's numeric check and must still not read past the table.
     BarcodeData data;
     data.text = "1:";

@@ -1,6 +1,6 @@
 #include "host/Conf.h"
 #include "host/Main.h"
-#include "host/Za_Zavevoz.h"
+#include "host/LabelRun.h"
 #include "platform/Exceptions.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"

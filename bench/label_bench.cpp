@@ -1,0 +1,71 @@
+// Composing the label preview runs on every keystroke of the font size; building the sheet on
+// every print.
+#include "host/Main.h"
+#include "host/MainJobs.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A 50 x 23 unit label with description, code, two additional lines and price.
+void fillLabel(kv::TMainBarcode &d)
+{
+    d.ELargura->setValue(50);
+    d.EAltura->setValue(23);
+    d.EBarHeight->setValue(15);
+    d.EModulo->setValue(1);
+    d.EFontSize->setValue(7);
+    d.CPadrao->setText(QStringLiteral("EAN 13"));
+    d.eBarCode->setText(QStringLiteral("789123456789"));
+    d.eGrade->setText(QStringLiteral("M"));
+    d.EDescricao->setText(QStringLiteral("CAMISETA GOLA V ALGODAO"));
+    d.EAdicionais->setLines({QStringLiteral("100% ALGODAO"), QStringLiteral("LAVAR A MAO")});
+    d.EValor->setValue(59.9);
+    for (kv::TCheckBox *box : {d.ChImpDescricao, d.ChImpCodigo, d.ChImpDadosAdicionais, d.ChImpValor})
+        box->setChecked(true);
+}
+
+void BM_ComposeLabel(benchmark::State &state)
+{
+    kv::TMainBarcode d;
+    fillLabel(d);
+    for (auto _ : state)
+        d.BMakeBarCodeClick();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComposeLabel)->Unit(benchmark::kMillisecond);
+
+void BM_BuildSheet(benchmark::State &state)
+{
+    kv::TMainBarcode d;
+    fillLabel(d);
+    d.EColunas->setValue(10);
+    d.ELinhas->setValue(20);
+    d.EBarWidth->setValue(52);
+    d.EEntreColunas->setValue(2);
+    d.EEntreLinhas->setValue(2);
+    d.BMakeBarCodeClick();
+    for (auto _ : state) {
+        QImage sheet = kv::BuildSheetImage(d);
+        benchmark::DoNotOptimize(sheet);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BuildSheet)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings; // no settings file of the user's is read or written
+    qputenv("KV_WINDIR", settings.path().toUtf8());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

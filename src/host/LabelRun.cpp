@@ -1,0 +1,131 @@
+#include "host/LabelRun.h"
+
+#include "host/Conf.h"
+#include "host/Main.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Controls.h"
+#include "platform/Exceptions.h"
+#include "platform/Messages.h"
+#include "platform/ParamBlock.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include <memory>
+
+namespace kv {
+
+void EnsureApplication()
+{
+    static bool registered = false;
+    if (!registered) {
+        RegisterStandardControls();
+        registered = true;
+    }
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            throw Exception(
+                QStringLiteral("the host's Qt application has no widgets: the label dialog needs a "
+                               "QApplication"));
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "Za_Zavevoz";
+    static char *argv[] = {name, nullptr};
+    // Kept for the life of the process: the host may call again.
+    new QApplication(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params)
+{
+    auto dialog = std::make_unique<TMainBarcode>();
+    TMainBarcode &d = *dialog;
+    d.Conf->setActive(false);
+    d.Conf->setIniFileName(d.Dir->SystemDir() + QLatin1String("/Za_Zavevoz.ini"));
+    d.Conf->RestoreFormPlacement();
+
+    const std::vector<Variant> slot = readParamBlock(params, KV_PARAM_SLOTS);
+    d.EDescricao->setText(slot[0].toText());
+    d.eBarCode->setText(slot[1].toText());
+    d.EAdicionais->setText(slot[2].toText());
+    d.EValor->setValue(slot[3].toFloat());
+    d.FGradeWidth = slot[4].toInt32();
+    d.EGrupoMerc->setText(slot[5].toText());
+    d.EFornecedor->setText(slot[6].toText());
+    d.eDescricaoCor->setText(slot[7].toText());
+    d.eGrade->setText(slot[8].toText());
+    d.eRefA->setText(slot[9].toText());
+    d.eCodCor->setText(slot[10].toText());
+    d.FCodCorWidth = slot[11].toInt32();
+    return dialog;
+}
+
+void ShowLabelDialog(const KvVariant *params)
+{
+    std::unique_ptr<TMainBarcode> dialog = CreateLabelDialog(params);
+    dialog->exec();
+    dialog.reset();
+    // The configuration dialog was only hidden, its settings saved; it goes with the call.
+    delete Confs.data();
+}
+
+namespace {
+
+// Standard error, remembering whether an error was reported.
+class BatchSink : public StderrMessageSink {
+public:
+    bool show(MessageKind kind, const QString &text) override
+    {
+        failed = failed || kind == MessageKind::Error;
+        return StderrMessageSink::show(kind, text);
+    }
+    bool failed = false;
+};
+
+class ScopedSink {
+public:
+    explicit ScopedSink(std::shared_ptr<MessageSink> sink) : previous_(setMessageSink(std::move(sink))) {}
+    ~ScopedSink() { setMessageSink(previous_); }
+
+private:
+    std::shared_ptr<MessageSink> previous_;
+};
+
+} // namespace
+
+bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
+{
+    auto sink = std::make_shared<BatchSink>();
+    ScopedSink scoped(sink);
+    EnsureApplication();
+    std::unique_ptr<TMainBarcode> dialog;
+    if (!runGuarded([&] { dialog = CreateLabelDialog(params); }))
+        return false;
+    TMainBarcode &d = *dialog;
+    if (!batch.previewFile.isEmpty()) {
+        runGuarded([&] {
+            d.BMakeBarCodeClick();
+            if (d.Im->Picture().isNull())
+                throw Exception(QStringLiteral("The label has no size: nothing to save in \"%1\"")
+                                    .arg(batch.previewFile));
+            if (!d.Im->Picture().save(batch.previewFile, "PNG"))
+                throw EInOutError(QStringLiteral("Cannot create file \"%1\"").arg(batch.previewFile));
+        });
+    }
+    if (batch.print) {
+        d.SkipPreview = true;
+        d.setAttribute(Qt::WA_DontShowOnScreen, true);
+        d.show();
+        runGuarded([&] { d.Button2Click(); });
+        d.close();
+    } else {
+        // As a normal close leaves the settings file.
+        runGuarded([&] { d.FormClose(); });
+    }
+    dialog.reset();
+    delete Confs.data();
+    return !sink->failed;
+}
+
+} // namespace kv

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <za_zavevoz.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace kv {
+
+class TMainBarcode;
+
+// Creates the process's QApplication on the first call when the host has none (a Qt host's
+// own is used as it is) and registers the standard classes once.
+void EnsureApplication();
+
+// Creates the label dialog, restores its settings and writes the twelve slots into it. A slot
+// that does not convert throws; the dialog is then released unshown.
+std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params);
+
+// The export's work: the dialog created and filled, shown modally, then released with the
+// configuration dialog it created.
+void ShowLabelDialog(const KvVariant *params);
+
+// What a script asks of the label dialog when no operator is there.
+struct LabelBatch {
+    QString previewFile; // write the composed preview as PNG, without showing the dialog
+    bool print = false;  // show the filled dialog, run "Imprimir", close it
+};
+
+// Runs the label dialog as the export does, but unattended: every message goes to standard
+// error, and the settings file is left as a normal close leaves it. Returns False when the
+// operation reported an error.
+bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch);
+
+} // namespace kv

@@ -1,0 +1,150 @@
+#include "host/MainJobs.h"
+
+#include "host/ImpBarCode.h"
+#include "host/Main.h"
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+// Spin edits hold any whole number. Sums and products of them are taken wide and kept within
+// what UnitsToPixels converts, so that extreme entries give a sheet too large, not an overflow.
+constexpr long long MaxUnits = 400'000'000;
+// Sheets beyond these are refused rather than allocated.
+constexpr long long MaxSheetSide = 32767;
+constexpr long long MaxSheetPixels = 1LL << 26;
+
+long long clampUnits(long long units)
+{
+    return std::clamp(units, -MaxUnits, MaxUnits);
+}
+
+long long pixelsOf(long long units)
+{
+    return UnitsToPixels(static_cast<int>(clampUnits(units)));
+}
+
+long long sheetWidth(const TMainBarcode &d)
+{
+    const long long cell = static_cast<long long>(d.EBarWidth->AsInteger()) + d.EEntreColunas->AsInteger();
+    return pixelsOf(clampUnits(cell) * d.EColunas->AsInteger());
+}
+
+// The bottom margin enters twice and the top margin not at all; rows multiply the converted cell.
+long long sheetHeight(const TMainBarcode &d)
+{
+    const long long bottom = d.EMargemInferior->AsInteger();
+    const long long cell = d.EBarHeight->AsInteger() + bottom + bottom + d.EEntreLinhas->AsInteger();
+    return pixelsOf(cell) * d.ELinhas->AsInteger();
+}
+
+// Whether a label at `position` (the index-th of a run advancing by `step`) and the labels after
+// it can no longer land on a sheet `extent` long.
+bool runIsOver(long long position, long long step, long long size, long long extent, long long index)
+{
+    if (step > 0)
+        return position >= extent;
+    if (step < 0)
+        return position + size <= 0;
+    return index > 0; // every further label lands on the first
+}
+
+// The sheet file: a Windows bitmap; an empty sheet leaves an empty file, as an empty bitmap saves.
+void saveSheet(const QImage &sheet, const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError::CannotCreate(fileName, file.errorString());
+    if ((!sheet.isNull() && !sheet.save(&file, "BMP")) || !file.flush())
+        throw EInOutError::CannotCreate(fileName, file.errorString());
+}
+
+} // namespace
+
+QSize SheetSize(const TMainBarcode &dialog)
+{
+    auto side = [](long long pixels) {
+        return static_cast<int>(
+            std::clamp<long long>(pixels, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    return QSize(side(sheetWidth(dialog)), side(sheetHeight(dialog)));
+}
+
+QImage BuildSheetImage(const TMainBarcode &dialog)
+{
+    const long long width = sheetWidth(dialog);
+    const long long height = sheetHeight(dialog);
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage sheet;
+    if (width <= MaxSheetSide && height <= MaxSheetSide && width * height <= MaxSheetPixels)
+        sheet = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (sheet.isNull())
+        throw Exception(
+            QStringLiteral("Out of system resources: a sheet of %1 x %2 pixels").arg(width).arg(height));
+    sheet.fill(Qt::white);
+
+    const QImage label = dialog.Im->Picture();
+    // Gaps between columns are pixels here, between rows label units; the top margin is pixels.
+    const long long columnStep =
+        static_cast<long long>(dialog.EEntreColunas->AsInteger()) + dialog.Im->width();
+    const long long rowPitch =
+        pixelsOf(static_cast<long long>(dialog.EBarHeight->AsInteger()) + dialog.EEntreLinhas->AsInteger());
+    const long long rows = dialog.ELinhas->AsInteger();
+    const long long columns = dialog.EColunas->AsInteger();
+    QPainter painter(&sheet);
+    long long y = dialog.EMargemSuperior->AsInteger();
+    for (long long row = 0; row < rows && !runIsOver(y, rowPitch, label.height(), height, row);
+         ++row, y += rowPitch) {
+        long long x = 0;
+        for (long long column = 0;
+             column < columns && !runIsOver(x, columnStep, label.width(), width, column);
+             ++column, x += columnStep)
+            if (x < width && x + label.width() > 0 && y < height && y + label.height() > 0)
+                painter.drawImage(QPoint(static_cast<int>(x), static_cast<int>(y)), label);
+    }
+    return sheet;
+}
+
+void TMainBarcode::PrintSheet()
+{
+    if (Im->width() < 50)
+        BMakeBarCodeClick();
+
+    const QSize size = SheetSize(*this);
+    const QImage sheet = BuildSheetImage(*this);
+    const QString fileName = Dir->ApDir() + QLatin1String("/tmp/barcode.bmp");
+    saveSheet(sheet, fileName);
+
+    const std::unique_ptr<TImpBarCodes> report(create<TImpBarCodes>(QStringLiteral("ImpBarCodes")));
+    ImpBarCodes = report.get();
+    TQuickRep *rep = report->QuickRep1;
+    rep->setPageWidth(std::max(size.width(), 0));
+    rep->setPageLength(std::max(size.height(), 0));
+    rep->setReportTitle(QStringLiteral("Etiqueta Ref ") + eBarCode->text());
+    // The image stays 8 pixels in from its band's edge while it is as large as the page; the
+    // report grows the printed page by that offset and by the top margin, so the whole sheet
+    // reaches the paper.
+    report->ImBarCode->setTop(EMargemSuperior->AsInteger());
+    report->ImBarCode->setWidth(rep->width());
+    report->ImBarCode->setHeight(rep->height());
+    // What prints is the sheet as read back from its file.
+    report->ImBarCode->LoadPicture(fileName);
+
+    const int copies = EQtdCopias->AsInteger();
+    if (copies == 1 && !SkipPreview)
+        rep->Preview();
+    else
+        for (int copy = 0; copy < copies; ++copy)
+            rep->Print();
+}
+
+} // namespace kv

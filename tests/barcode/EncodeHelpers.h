@@ -1,0 +1,66 @@
+#pragma once
+
+// What the barcode tests share: one text through the whole engine, and width codes as modules.
+
+#include "barcode/BarcodeEngine.h"
+
+#include <string>
+#include <vector>
+
+namespace kv::bc::test {
+
+// The component's properties besides type and text; the defaults give every element its standard
+// width of 1 to 4 modules.
+struct EncodeOptions {
+    bool checksum = false;
+    TCheckSumMethod method = csmModulo10;
+    int modul = 1;
+    double ratio = 2.0;
+};
+
+struct Encoding {
+    std::string codes; // one width code per element
+    std::string text;  // data.text after encoding
+    Widths widths;
+    double ratio; // as kept within the type's limits
+};
+
+inline BarcodeData DataOf(TBarcodeType typ, const std::string &text, bool checksum = false,
+                          TCheckSumMethod method = csmModulo10)
+{
+    BarcodeData data;
+    data.typ = typ;
+    data.text = text;
+    data.checksum = checksum;
+    data.checkSumMethod = method;
+    return data;
+}
+
+inline Encoding Encode(TBarcodeType typ, const std::string &text, const EncodeOptions &options = {})
+{
+    BarcodeData data = DataOf(typ, text, options.checksum, options.method);
+    Encoding result{{}, {}, {}, options.ratio};
+    result.codes = BuildCodes(data, options.modul, result.ratio, result.widths);
+    result.text = data.text;
+    return result;
+}
+
+inline std::vector<Element> ElementsOf(const std::string &codes, const Widths &widths)
+{
+    std::vector<Element> elements;
+    elements.reserve(codes.size());
+    for (char code : codes)
+        elements.push_back(ElementOf(code, widths));
+    return elements;
+}
+
+// One character per module: '1' for a bar or short bar, '0' for a space.
+inline std::string ModulesOf(const std::string &codes, const Widths &widths)
+{
+    std::string modules;
+    for (const Element &e : ElementsOf(codes, widths))
+        modules.append(static_cast<std::size_t>(e.width), e.kind == bekSpace ? '0' : '1');
+    return modules;
+}
+
+} // namespace kv::bc::test
