@@ -10,11 +10,6 @@ namespace kv {
 
 QPointer<TConfs> Confs;
 
-namespace {
-const QString WindowsPrinterType = QStringLiteral("Impressora Padrão Windows");
-const QString TagTemplateType = QStringLiteral("Modelo de TAG");
-} // namespace
-
 TConfs::TConfs(QWidget *parent) : TForm(parent)
 {
     setObjectName(QStringLiteral("Confs"));

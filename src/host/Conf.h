@@ -6,6 +6,10 @@
 
 namespace kv {
 
+// The printer types the configuration dialog offers.
+inline const QString WindowsPrinterType = QStringLiteral("Impressora Padrão Windows");
+inline const QString TagTemplateType = QStringLiteral("Modelo de TAG");
+
 // The configuration dialog: printer type, printer, port and tag template. It has no OK or
 // Cancel button: changes act at once, and its settings are saved whenever it is closed.
 class TConfs : public TForm {

@@ -396,7 +396,7 @@ void TMainBarcode::Button2Click()
     if (!Confs)
         return;
     const QString type = Confs->CbTipoImpressora->Text();
-    if (type == QLatin1String("Impressora Padrão Windows"))
+    if (type == WindowsPrinterType)
         PrintSheet();
     // "Zebra" has no job of its own and prints nothing, as any unknown type.
 }

@@ -1,0 +1,125 @@
+// Batch use of the host program, run as a script runs it: no display, no operator.
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(windows.isValid());
+        // Label measures and what to print, as an earlier session of the dialog stored them.
+        writeBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")),
+                   "[TConfs]\nCbTipoImpressora_Text=Impressora Padrão Windows\n"
+                   "[TMainBarcode]\nELargura_Value=80\nEAltura_Value=40\nEBarHeight_Value=25\n"
+                   "EModulo_Value=2\nEFontSize_Value=8\nCPadrao_Text=EAN 13\nChImpCodigo_Checked=True\n"
+                   "EColunas_Value=2\nELinhas_Value=2\nEBarWidth_Value=82\nEEntreLinhas_Value=15\nEQtdCopias_Value=2\n");
+        writeBytes(windows.filePath(QStringLiteral("produto.ini")),
+                   "[Produto]\ndescricao=CAMISA\ncodigo=789123456789\ngrade=M\nvalor=59,90\n");
+    }
+    void TearDown() override { QDir(sheetFolder()).removeRecursively(); }
+
+    static QString sheetFolder()
+    {
+        return QFileInfo(QStringLiteral(KV_HOST_PROGRAM)).absolutePath() + QStringLiteral("/tmp");
+    }
+
+    struct Result {
+        int status;
+        QString err;
+    };
+    Result run(const QStringList &arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("KV_WINDIR"), windows.path());
+        env.insert(QStringLiteral("KV_PRINT_TO_PDF"), pdfs.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KV_HOST_PROGRAM),
+                QStringList{QStringLiteral("--product"), windows.filePath(QStringLiteral("produto.ini"))} +
+                    arguments);
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString settings() const
+    {
+        return QString::fromUtf8(readBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini"))));
+    }
+    static QString zbar(const QString &image)
+    {
+        QProcess p;
+        p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), image});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir windows;
+    QTemporaryDir pdfs;
+    QTemporaryDir out;
+};
+
+TEST_F(BatchTest, SavePreviewComposesWithTheStoredSettings)
+{
+    const QString png = out.filePath(QStringLiteral("preview.png"));
+    const Result r = run({QStringLiteral("--save-preview"), png});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(347, 173));
+    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        EXPECT_EQ(zbar(png), QStringLiteral("EAN-13:7891234567895"));
+    EXPECT_TRUE(settings().contains(QStringLiteral("eBarCode_Text=789123456789")));
+    EXPECT_TRUE(QDir(pdfs.path()).isEmpty());
+}
+
+TEST_F(BatchTest, PrintPrintsTheSheetOncePerCopy)
+{
+    ASSERT_TRUE(QDir().mkpath(sheetFolder()));
+    const Result r = run({QStringLiteral("--print")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(pdfs.path()).entryList(QDir::Files).size(), 2);
+    const QString sheet = sheetFolder() + QStringLiteral("/barcode.bmp");
+    ASSERT_TRUE(QFile::exists(sheet));
+    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
+        // Two columns and two rows of the same 347 x 173 label, each read on its own.
+        const QImage image(sheet);
+        ASSERT_EQ(image.size(), QSize(713, 346));
+        for (const QPoint cell : {QPoint(0, 0), QPoint(347, 0), QPoint(0, 173), QPoint(347, 173)}) {
+            const QString png = out.filePath(QStringLiteral("cell.png"));
+            ASSERT_TRUE(image.copy(QRect(cell, QSize(347, 173))).save(png));
+            EXPECT_EQ(zbar(png), QStringLiteral("EAN-13:7891234567895")) << cell.x() << "," << cell.y();
+        }
+    }
+    // Closed as an operator closes it: both sections saved.
+    EXPECT_TRUE(settings().contains(QStringLiteral("[TMainBarcode]")));
+    EXPECT_TRUE(settings().contains(QStringLiteral("EQtdCopias_Value=2")));
+}
+
+TEST_F(BatchTest, ReportedErrorsGiveStatusOne)
+{
+    // No sheet folder: the file error, nothing printed.
+    Result r = run({QStringLiteral("--print")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("error: Cannot create file"))) << r.err.toStdString();
+    EXPECT_TRUE(QDir(pdfs.path()).isEmpty());
+
+    // A size with a letter in an EAN code.
+    r = run({QStringLiteral("--codigo"), QStringLiteral("12A"), QStringLiteral("--save-preview"),
+             out.filePath(QStringLiteral("x.png"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("error:  A referencia alpha numerica não pode conter letras")))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("x.png"))));
+}
+
+} // namespace
