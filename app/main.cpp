@@ -1,6 +1,7 @@
 // za-zavevoz: a host of libZa_Zavevoz.so. Builds the parameter block of one product from the
 // command line and calls ShowKvBarcode, as the family's merchandise applications do.
 #include "BarcodeCommand.h"
+#include "DemoSettings.h"
 #include "HostOptions.h"
 #include "LibraryLoader.h"
 #include "ParamBlockBuilder.h"
@@ -86,6 +87,13 @@ int main(int argc, char **argv)
         return fail(QStringLiteral(
                         "no product given: use --demo, --product FILE or the product options (see --help)"),
                     2);
+    if (options.demo) {
+        try {
+            kv::ensureDemoSettings();
+        } catch (const kv::Exception &e) {
+            return fail(e.message(), 1);
+        }
+    }
     if (options.batch()) {
         // Unattended: without a display the offscreen platform serves.
         if (!hasDisplay())
