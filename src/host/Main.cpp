@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <QStyle>
 
@@ -295,7 +297,9 @@ void TMainBarcode::EFontSizeChange()
 int UnitsToPixels(int units)
 {
     const long double pixels = static_cast<long double>(units) * 4.3478L;
-    return static_cast<int>(std::trunc(static_cast<double>(pixels)));
+    // A measure so large that its pixels leave the integer range is held at its end.
+    const double cut = std::clamp(std::trunc(static_cast<double>(pixels)), double(INT_MIN), double(INT_MAX));
+    return static_cast<int>(cut);
 }
 
 std::vector<std::string> DescriptionLines(const std::string &d, int width,

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace kv;
 
 namespace {
@@ -59,8 +61,9 @@ protected:
 
 TEST(UnitsToPixels, CutsTheExtendedProductTowardZero)
 {
-    const std::pair<int, int> cases[] = {{23, 99}, {50, 217}, {100, 434}, {126, 547}, {27, 117},
-                                         {25, 108}, {0, 0},    {1, 4},     {-1, -4}};
+    const std::pair<int, int> cases[] = {
+        {23, 99}, {50, 217}, {100, 434}, {126, 547},         {27, 117},         {25, 108},
+        {0, 0},   {1, 4},    {-1, -4},   {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
     for (const auto &[units, pixels] : cases)
         EXPECT_EQ(UnitsToPixels(units), pixels) << units;
 }
