@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "support/RecordingSink.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -173,19 +174,33 @@ TEST_F(LabelCompositionTest, ComposedCodeDecodesToTheCodeText)
         {"CODE 128", "ABC123", "M", 2, "CODE-128"},
         {"EAN 13", "7891234567895", "", 0, "EAN-13"}, // no size: the code as typed
     };
+    auto zbar = [](const QString &image) {
+        QProcess p;
+        p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), image});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    // The sheet file lies in the program's own folder; a sheet of one label, printed 0 times.
+    const QString sheetFolder = d->Dir->ApDir() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(sheetFolder));
+    d->EColunas->setValue(1);
+    d->ELinhas->setValue(1);
+    d->EBarWidth->setValue(80);
+    d->EEntreLinhas->setValue(15);
+    d->EQtdCopias->setValue(0);
     for (const DecodeCase &c : cases) {
         SCOPED_TRACE(c.standard);
         codeOnlyLabel(c.standard, c.code, c.size);
         d->FGradeWidth = c.gradeWidth;
         d->BMakeBarCodeClick();
+        const QString expected = QString::fromLatin1(c.zbarType) + u':' + d->BarcodeText();
         const QString png = dir.filePath(QStringLiteral("label.png"));
         ASSERT_TRUE(d->Im->Picture().save(png));
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png});
-        zbar.waitForFinished(60000);
-        EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
-                  QString::fromLatin1(c.zbarType) + u':' + d->BarcodeText());
+        EXPECT_EQ(zbar(png), expected);
+        d->PrintSheet();
+        EXPECT_EQ(zbar(sheetFolder + QStringLiteral("/barcode.bmp")), expected);
     }
+    QDir(sheetFolder).removeRecursively();
 }
 
 TEST_F(LabelCompositionTest, SecondRunCentresTheCodeByTheFirstRunsWidth)
