@@ -3,13 +3,38 @@
 #include "platform/IniFile.h"
 #include "shared/KvDir.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace kv {
 
+namespace {
+
+// A company for the family's path manager, so that the dialog finds its directories.
+void ensureDemoCompany(const TKvDir &dir)
+{
+    const QString cfgName = dir.WinDir() + QStringLiteral("/Kv_Tovo.CFG");
+    if (QFile::exists(cfgName))
+        return;
+    const QString company = dir.WinDir() + QStringLiteral("/Demo");
+    IniFile empInf(company + QStringLiteral("/Emp.Inf"));
+    empInf.writeString(QStringLiteral("Demo"), QStringLiteral("DataDir"), company + QStringLiteral("/Dados"));
+    empInf.save();
+    QDir().mkpath(company + QStringLiteral("/Dados/Conf"));
+    QDir().mkpath(company + QStringLiteral("/Dados/User"));
+    IniFile cfg(cfgName);
+    cfg.writeString(QStringLiteral("EmpDir"), QStringLiteral("EmpDir"), company);
+    cfg.writeString(QStringLiteral("EmpDir"), QStringLiteral("LocalDir"), dir.WinDir());
+    cfg.save();
+}
+
+} // namespace
+
 void ensureDemoSettings()
 {
-    const QString fileName = TKvDir().SystemDir() + QStringLiteral("/Za_Zavevoz.ini");
+    const TKvDir dir;
+    ensureDemoCompany(dir);
+    const QString fileName = dir.SystemDir() + QStringLiteral("/Za_Zavevoz.ini");
     if (QFile::exists(fileName))
         return;
     IniFile ini(fileName);

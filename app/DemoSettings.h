@@ -2,8 +2,9 @@
 
 namespace kv {
 
-// The first demo on a machine finds label measures to show: when the dialog's settings file
-// does not exist yet, a sample one is written. An existing file is never touched.
+// The first demo on a machine finds a company and label measures to show: when the family's
+// configuration file or the dialog's settings file does not exist yet, a sample one is written.
+// Existing files are never touched.
 void ensureDemoSettings();
 
 } // namespace kv

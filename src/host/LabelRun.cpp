@@ -64,6 +64,9 @@ std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params)
 void ShowLabelDialog(const KvVariant *params)
 {
     std::unique_ptr<TMainBarcode> dialog = CreateLabelDialog(params);
+    // The version gate of a path manager may have ended the application while the dialog was made.
+    if (ApplicationTerminated())
+        return;
     dialog->exec();
     dialog.reset();
     // The configuration dialog was only hidden, its settings saved; it goes with the call.

@@ -85,7 +85,9 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     Bar->setBarWidth(0);
     Bar->setTextFont(QStringLiteral("Abadi MT Condensed Light"));
     Bar->setFontSize(0);
-    Dir = create<TKvDir>(QStringLiteral("Dir"));
+    Dir = create<TKvPathManager>(QStringLiteral("Dir"));
+    Dir->setVerificarVersao(false);
+    Dir->setApName(QStringLiteral("Kv_Tovo"));
     Conf = create<TFormStorage>(QStringLiteral("Conf"));
     Conf->setActive(false);
     QStringList stored;
@@ -212,9 +214,8 @@ void TMainBarcode::createControls()
          {static_cast<QToolButton *>(SpeedButton1), static_cast<QToolButton *>(SpeedButton2)})
         speed->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
 
-    KvVersionLabel1 = create<TLabel>(QStringLiteral("KvVersionLabel1"));
-    KvVersionLabel1->setText(QStringLiteral("Versão Arquivo: ") + QStringLiteral(KV_FILE_VERSION));
-    setBounds(KvVersionLabel1, 8, 528, 235, 13);
+    KvVersionLabel1 = create<TKvVersionLabel>(QStringLiteral("KvVersionLabel1"));
+    KvVersionLabel1->move(8, 528);
 
     // Tab order as the table gives it; the memo takes the group box's place.
     const QList<QWidget *> tabOrder = {

@@ -4,7 +4,8 @@
 #include "platform/Component.h"
 #include "platform/Controls.h"
 #include "platform/FormStorage.h"
-#include "shared/KvDir.h"
+#include "shared/KvPathManager.h"
+#include "shared/KvVersionLabel.h"
 
 #include <QImage>
 #include <QPointer>
@@ -95,12 +96,12 @@ public:
     TBitBtn *BConfig;
     TSpeedButton *SpeedButton2;
     TSpeedButton *SpeedButton1;
-    TLabel *KvVersionLabel1;
+    TKvVersionLabel *KvVersionLabel1;
 
     // Non-visual components.
     TBarcode *Bar;
     TFormStorage *Conf;
-    TKvDir *Dir;
+    TKvPathManager *Dir;
 
 protected:
     void showEvent(QShowEvent *event) override;

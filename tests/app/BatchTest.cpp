@@ -1,4 +1,5 @@
 // Batch use of the host program, run as a script runs it: no display, no operator.
+#include "support/CompanyChain.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -17,12 +18,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(windows.isValid());
+        writeCompanyChain(windows.path());
         // Label measures and what to print, as an earlier session of the dialog stored them.
         writeBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")),
                    "[TConfs]\nCbTipoImpressora_Text=Impressora Padrão Windows\n"
                    "[TMainBarcode]\nELargura_Value=80\nEAltura_Value=40\nEBarHeight_Value=25\n"
                    "EModulo_Value=2\nEFontSize_Value=8\nCPadrao_Text=EAN 13\nChImpCodigo_Checked=True\n"
-                   "EColunas_Value=2\nELinhas_Value=2\nEBarWidth_Value=82\nEEntreLinhas_Value=15\nEQtdCopias_Value=2\n");
+                   "EColunas_Value=2\nELinhas_Value=2\nEBarWidth_Value=82\nEEntreLinhas_Value=15\nEQtdCopias_"
+                   "Value=2\n");
         writeBytes(windows.filePath(QStringLiteral("produto.ini")),
                    "[Produto]\ndescricao=CAMISA\ncodigo=789123456789\ngrade=M\nvalor=59,90\n");
     }

@@ -1,6 +1,7 @@
 #include "host/Main.h"
 #include "host/LabelRun.h"
 #include "platform/Exceptions.h"
+#include "support/CompanyChain.h"
 #include "support/RecordingSink.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("KV_WINDIR", dir.path().toUtf8());
+        writeCompanyChain(dir.path());
         EnsureApplication();
         d = std::make_unique<TMainBarcode>();
         d->CbFont->setFontName(QStringLiteral("DejaVu Sans"));

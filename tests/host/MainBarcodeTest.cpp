@@ -2,6 +2,7 @@
 #include "host/Main.h"
 #include "host/LabelRun.h"
 #include "platform/Exceptions.h"
+#include "support/CompanyChain.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 #include "support/param_block_builder.h"
@@ -27,6 +28,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("KV_WINDIR", dir.path().toUtf8());
+        writeCompanyChain(dir.path());
         EnsureApplication();
     }
     void TearDown() override { qunsetenv("KV_WINDIR"); }
@@ -133,7 +135,6 @@ TEST_F(LabelDialogTest, ControlsStandWhereTheFormPutsThem)
         {"BConfig", 8, 168, 73, nullptr},
         {"SpeedButton2", 8, 232, 73, nullptr},
         {"SpeedButton1", 8, 296, 73, nullptr},
-        {"KvVersionLabel1", 8, 528, 235, nullptr},
     };
     for (const Placement &p : placements) {
         SCOPED_TRACE(p.name);
@@ -158,6 +159,8 @@ TEST_F(LabelDialogTest, ControlsStandWhereTheFormPutsThem)
     EXPECT_EQ(d.SpeedButton1->height(), 25);
     EXPECT_EQ(d.GroupBox1->height(), 105);
     EXPECT_EQ(d.EAdicionais->parentWidget(), d.GroupBox1);
+    // The version label sizes itself to its caption: the library's file version.
+    EXPECT_EQ(d.KvVersionLabel1->pos(), QPoint(8, 528));
     EXPECT_EQ(d.KvVersionLabel1->text(), QStringLiteral("Versão Arquivo: 1.1.1.3"));
 }
 

@@ -4,6 +4,7 @@
 #include "host/LabelRun.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
+#include "support/CompanyChain.h"
 #include "support/PdfFiles.h"
 #include "support/RecordingSink.h"
 
@@ -46,6 +47,7 @@ protected:
         ASSERT_TRUE(windows.isValid());
         ASSERT_TRUE(pdfs.isValid());
         qputenv("KV_WINDIR", windows.path().toUtf8());
+        writeCompanyChain(windows.path());
         qputenv("KV_PRINT_TO_PDF", pdfs.path().toUtf8());
         EnsureApplication();
         d = std::make_unique<TMainBarcode>();

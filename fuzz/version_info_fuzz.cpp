@@ -1,0 +1,43 @@
+// Reads any bytes as an ELF file and as the text of a version section: neither may crash or
+// read outside the input, and what is read must hold together.
+#include "platform/VersionInfo.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "version_info_fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+void exercise(const kv::VersionInfo &info)
+{
+    check(info.isValid() || (info.translations().isEmpty() && !info.fixedInfo()),
+          "information without a valid section");
+    for (const kv::VersionTranslation &t : info.translations()) {
+        check(t.blockName().size() == 8, "block name is not eight digits");
+        (void)info.stringItem(t.blockName(), QStringLiteral("FileVersion"));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // A copy of exactly the input's size, so that a read past its end is reported.
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    exercise(kv::VersionInfo::fromElfImage(bytes));
+    exercise(kv::VersionInfo::fromSectionText(bytes));
+    if (const auto section = kv::VersionInfo::findElfSection(bytes, ".kv_version")) {
+        check(section->data() >= bytes.constData() &&
+                  section->data() + section->size() <= bytes.constData() + bytes.size(),
+              "section outside the input");
+    }
+    return 0;
+}
