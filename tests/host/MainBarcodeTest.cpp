@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace kv;
@@ -429,6 +430,25 @@ TEST_F(LabelDialogTest, UnreadableSettingsAreSkippedOneByOne)
     EXPECT_FALSE(d.ChTravMed->isChecked());
     EXPECT_TRUE(d.ChImpValor->isChecked());
     EXPECT_EQ(d.EDescricao->text(), QStringLiteral("X"));
+}
+
+TEST_F(LabelDialogTest, ExportReturnsWithoutTheDialogOnceTheVersionGateEndedTheApplication)
+{
+    // The gate's end cannot be undone in a process: the case runs in a child of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A newer version is stored for the application than the one running.
+            writeBytes(dir.path() + QStringLiteral("/Empresa/Kv_Tovo.inf"), "[Inf]\nVersao=999999\n");
+            TKvPathManager gate;
+            gate.setApName(QStringLiteral("Kv_Tovo"));
+            gate.Loaded();
+            Product product;
+            const bool shown = callExport(product.elements());
+            // Leaves at once: the child must not run the leak check over this half-torn-down case.
+            std::_Exit(ApplicationTerminated() && !shown && !QFile::exists(settingsPath()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LabelDialogTest, ConstantBlockIsNeverTouched)

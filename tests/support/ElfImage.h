@@ -12,30 +12,30 @@
 // Builds a small ELF file: a header, the given sections (after the null section and the
 // section name table) and the section header table at the end, padded with zeros to
 // `totalSize` when that is larger.
-struct ElfImageSpec {
+struct ElfImageParts {
     bool is64 = true;
     bool bigEndian = false;
     QList<std::pair<QByteArray, QByteArray>> sections; // name, content
     qsizetype totalSize = 0;
 };
 
-inline QByteArray buildElfImage(const ElfImageSpec &spec)
+inline QByteArray buildElfImage(const ElfImageParts &parts)
 {
     QByteArray image;
     auto put = [&](qsizetype offset, auto value, int bytes) {
         for (int i = 0; i < bytes; ++i) {
-            const int shift = 8 * (spec.bigEndian ? bytes - 1 - i : i);
+            const int shift = 8 * (parts.bigEndian ? bytes - 1 - i : i);
             image[offset + i] = static_cast<char>((static_cast<unsigned long long>(value) >> shift) & 0xFF);
         }
     };
-    const bool w = spec.is64;
+    const bool w = parts.is64;
     const qsizetype headerSize = w ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
     const qsizetype entrySize = w ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
     image.fill('\0', headerSize);
 
     QByteArray names("\0.shstrtab\0", 11);
     QList<qsizetype> nameOffsets;
-    for (const auto &section : spec.sections) {
+    for (const auto &section : parts.sections) {
         nameOffsets.append(names.size());
         names += section.first + '\0';
     }
@@ -44,9 +44,9 @@ inline QByteArray buildElfImage(const ElfImageSpec &spec)
     };
     QList<Placed> placed{{1, image.size(), names.size()}};
     image += names;
-    for (qsizetype i = 0; i < spec.sections.size(); ++i) {
-        placed.append({nameOffsets[i], image.size(), spec.sections[i].second.size()});
-        image += spec.sections[i].second;
+    for (qsizetype i = 0; i < parts.sections.size(); ++i) {
+        placed.append({nameOffsets[i], image.size(), parts.sections[i].second.size()});
+        image += parts.sections[i].second;
     }
     while (image.size() % 8)
         image += '\0';
@@ -62,7 +62,7 @@ inline QByteArray buildElfImage(const ElfImageSpec &spec)
     }
     std::memcpy(image.data(), ELFMAG, SELFMAG);
     image[EI_CLASS] = static_cast<char>(w ? ELFCLASS64 : ELFCLASS32);
-    image[EI_DATA] = static_cast<char>(spec.bigEndian ? ELFDATA2MSB : ELFDATA2LSB);
+    image[EI_DATA] = static_cast<char>(parts.bigEndian ? ELFDATA2MSB : ELFDATA2LSB);
     image[EI_VERSION] = EV_CURRENT;
     put(16, ET_DYN, 2);
     put(18, w ? EM_X86_64 : EM_386, 2);
@@ -72,8 +72,8 @@ inline QByteArray buildElfImage(const ElfImageSpec &spec)
     put(w ? 58 : 46, entrySize, 2);           // e_shentsize
     put(w ? 60 : 48, count, 2);               // e_shnum
     put(w ? 62 : 50, 1, 2);                   // e_shstrndx
-    if (image.size() < spec.totalSize)
-        image += QByteArray(spec.totalSize - image.size(), '\0');
+    if (image.size() < parts.totalSize)
+        image += QByteArray(parts.totalSize - image.size(), '\0');
     return image;
 }
 
