@@ -79,8 +79,9 @@ TEST_F(BatchTest, SavePreviewComposesWithTheStoredSettings)
     const Result r = run({QStringLiteral("--save-preview"), png});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(347, 173));
-    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
         EXPECT_EQ(zbar(png), QStringLiteral("EAN-13:7891234567895"));
+    }
     EXPECT_TRUE(settings().contains(QStringLiteral("eBarCode_Text=789123456789")));
     EXPECT_TRUE(QDir(pdfs.path()).isEmpty());
 }
