@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -25,6 +27,12 @@ bc::CanvasColor rgbOf(const QColor &c)
 QString textOf(const std::string &bytes)
 {
     return decodeWindows1252(QByteArray::fromStdString(bytes));
+}
+
+// Corners of a huge symbol are held at the integer range instead of wrapping round.
+int clampedInt(double v)
+{
+    return static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
 }
 
 // Restores the canvas however the painting ends.
@@ -94,8 +102,7 @@ bc::CanvasPoint RotatePoint(int x, int y, double radians)
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     // The default rounding mode rounds halves to even.
-    return {static_cast<int>(std::nearbyint(x * c + y * s)),
-            static_cast<int>(std::nearbyint(-x * s + y * c))};
+    return {clampedInt(std::nearbyint(x * c + y * s)), clampedInt(std::nearbyint(-x * s + y * c))};
 }
 
 void TBarcode::PaintTo(bc::BarcodeCanvas &canvas)
@@ -123,13 +130,13 @@ void TBarcode::PaintBars(bc::BarcodeCanvas &canvas, const std::string &codes)
         const bc::CanvasColor colour = rgbOf(e.kind == bc::bekSpace ? color_ : colorBar_);
         canvas.setPenColor(colour);
         canvas.setBrushColor(colour);
-        const int h = e.kind == bc::bekShortBar ? height_ * 2 / 5 : height_;
-        const int right = x + e.width - 1;
+        const int h = e.kind == bc::bekShortBar ? static_cast<int>(height_ * 2LL / 5) : height_;
+        const int right = clampedInt(double(x) + e.width - 1);
         bc::CanvasPoint corners[4] = {RotatePoint(x, 0, a), RotatePoint(x, h, a), RotatePoint(right, h, a),
                                       RotatePoint(right, 0, a)};
         for (bc::CanvasPoint &p : corners) {
-            p.x += left_;
-            p.y += top_;
+            p.x = clampedInt(double(p.x) + left_);
+            p.y = clampedInt(double(p.y) + top_);
         }
         canvas.polygon(corners);
         x += e.width;
@@ -143,9 +150,10 @@ void TBarcode::PaintText(bc::BarcodeCanvas &canvas)
     canvas.setPenColor(0x000000);
     canvas.setBrushColor(0xFFFFFF);
     if (showText_ == bcoCode || showText_ == bcoBoth)
-        canvas.textOut(left_ + canvas.textWidth(data_.text) / 4, top_ + height_, data_.text);
+        canvas.textOut(clampedInt(double(left_) + canvas.textWidth(data_.text) / 4),
+                       clampedInt(double(top_) + height_), data_.text);
     if (showText_ == bcoTyp || showText_ == bcoBoth)
-        canvas.textOut(left_, top_ + 14, bc::Symbology(data_.typ).displayName);
+        canvas.textOut(left_, clampedInt(double(top_) + 14), bc::Symbology(data_.typ).displayName);
 }
 
 void QPainterCanvas::saveState()
@@ -182,9 +190,10 @@ void QPainterCanvas::setFont(const std::string &face, int pointSize)
     QFont font = painter_.font();
     if (!face.empty())
         font.setFamily(QString::fromStdString(face));
-    // A size of 0 or less keeps the canvas's own size, as the platform's default height does.
+    // A size of 0 or less keeps the canvas's own size, as the platform's default height does;
+    // a size beyond any paper is held at 10 000 points, so that text boxes stay measurable.
     if (pointSize > 0)
-        font.setPointSize(pointSize);
+        font.setPointSize(std::min(pointSize, 10000));
     painter_.setFont(font);
 }
 
@@ -198,6 +207,10 @@ void QPainterCanvas::polygon(const bc::CanvasPoint (&corners)[4])
 
 void QPainterCanvas::textOut(int x, int y, const std::string &text)
 {
+    // Far outside any paint device nothing shows, and the text's box could not be measured.
+    constexpr int Far = 1 << 24;
+    if (x < -Far || x > Far || y < -Far || y > Far)
+        return;
     const QString t = textOf(text);
     const QFontMetrics metrics = painter_.fontMetrics();
     const QRect box(x, y, metrics.horizontalAdvance(t), metrics.height());

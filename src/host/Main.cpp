@@ -309,7 +309,7 @@ std::vector<std::string> DescriptionLines(const std::string &d, int width,
     if (textWidth(d) <= width)
         return {d};
     std::string s = d;
-    while (textWidth(s) > width) {
+    while (!s.empty() && textWidth(s) > width) {
         s.pop_back();
         if (textWidth(s) < width && s.size() >= 2 && s[s.size() - 2] != ' ')
             while (!s.empty() && s.back() != ' ')
@@ -339,7 +339,10 @@ void TMainBarcode::BMakeBarCodeClick()
         canvas.setPenColor(0xFFFFFF);
         canvas.setBrushColor(0xFFFFFF);
         painter.drawRect(0, 0, W, H);
-        int y = 0;
+        // Positions are kept wide: measures and font sizes have no limits. A position far outside
+        // any bitmap is held there when it is used, where it paints nothing either way.
+        long long y = 0;
+        const auto at = [&y] { return static_cast<int>(std::clamp<long long>(y, -(1 << 24), 1 << 24)); };
 
         if (ChImpDescricao->isChecked()) {
             canvas.setPenColor(0x000000);
@@ -347,8 +350,8 @@ void TMainBarcode::BMakeBarCodeClick()
             const std::string d = encodeWindows1252(EDescricao->text()).toStdString();
             for (const std::string &line :
                  DescriptionLines(d, W, [&canvas](const std::string &t) { return canvas.textWidth(t); })) {
-                canvas.textOut(centred(canvas.textWidth(line)), y, line);
-                y += f + 5;
+                canvas.textOut(centred(canvas.textWidth(line)), at(), line);
+                y += f + 5LL;
             }
         }
 
@@ -361,27 +364,28 @@ void TMainBarcode::BMakeBarCodeClick()
             else if (standard == QLatin1String("CODE 128"))
                 Bar->setTyp(TBarcode::bcCode128A);
             Bar->setModul(EModulo->AsInteger());
-            Bar->setTop(y);
+            Bar->setTop(at());
             Bar->setText(BarcodeText());
-            Bar->setHeight(UnitsToPixels(EBarHeight->AsInteger()) - 40);
+            Bar->setHeight(static_cast<int>(
+                std::clamp<long long>(UnitsToPixels(EBarHeight->AsInteger()) - 40LL, INT_MIN, INT_MAX)));
             Bar->setLeft(W / 2 - Bar->BarWidth() / 2);
             Bar->setFontSize(f);
             Bar->setTextFont(CbFont->FontName());
             Bar->PaintTo(canvas);
-            y += f + Bar->Height() + 5;
+            y += f + static_cast<long long>(Bar->Height()) + 5;
         }
 
         if (run == 1) {
             if (ChImpDadosAdicionais->isChecked()) {
                 for (const QString &line : EAdicionais->Lines()) {
                     const std::string l = encodeWindows1252(line).toStdString();
-                    canvas.textOut(centred(canvas.textWidth(l)), y, l);
-                    y += (2 * f) / 4 + f;
+                    canvas.textOut(centred(canvas.textWidth(l)), at(), l);
+                    y += (2LL * f) / 4 + f;
                 }
             }
             if (ChImpValor->isChecked()) {
                 const std::string v = encodeWindows1252(FormatMoney(EValor->text(), 0)).toStdString();
-                canvas.textOut(centred(canvas.textWidth(v)), y, v);
+                canvas.textOut(centred(canvas.textWidth(v)), at(), v);
             }
         }
     }

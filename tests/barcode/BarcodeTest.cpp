@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace kv;
 using bc::BarcodeError;
 
@@ -286,6 +288,22 @@ TEST(Barcode, WidthCodeAlphabetAndHelpers)
     EXPECT_EQ(data.ZeroFilledText(2), "789");
     data.checkSumMethod = bc::csmNone;
     EXPECT_EQ(data.AppendCheckDigit("123"), "123");
+}
+
+TEST(Barcode, HugeSymbolsPaintWithoutOverflow)
+{
+    TBarcode bar;
+    bar.setText(QStringLiteral("5901234123457"));
+    bar.setHeight(INT_MAX - 40);
+    bar.setTop(1 << 24);
+    bar.setLeft(INT_MAX - 100);
+    bar.setAngle(45);
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    bar.PaintTo(painter);
+    painter.end();
+    EXPECT_EQ(bar.BarWidth(), 95);
 }
 
 TEST(Barcode, WrongTypeIsRefused)

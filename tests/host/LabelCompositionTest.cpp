@@ -89,6 +89,7 @@ TEST(DescriptionLines, CutsBackToABlankAndStartsTheSecondLineAtTheFirstLinesLast
     // No blank early enough: the first line is empty and the second holds everything, uncut.
     EXPECT_EQ(DescriptionLines("CAMISA POLO AZUL", 55, tenEach), (Lines{"", "CAMISA POLO AZUL"}));
     EXPECT_EQ(DescriptionLines("ABCDEFGHIJ", 0, tenEach), (Lines{"", "ABCDEFGHIJ"}));
+    EXPECT_EQ(DescriptionLines("ABCDEFGHIJ", -21, tenEach), (Lines{"", "ABCDEFGHIJ"})); // a negative width
 }
 
 TEST_F(LabelCompositionTest, ImageHasTheLabelsSizeAndIsWhiteWithEverythingOff)
@@ -110,6 +111,30 @@ TEST_F(LabelCompositionTest, ZeroMeasuresGiveAnEmptyImage)
     d->BMakeBarCodeClick();
     EXPECT_TRUE(d->FLabelBitmap.isNull());
     EXPECT_EQ(d->Im->size(), QSize(0, 0));
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+TEST_F(LabelCompositionTest, MeasuresWithoutLimitsNeverBreakTheComposition)
+{
+    // No spin edit has a minimum or a maximum: extreme values compose without faults.
+    d->EDescricao->setText(QStringLiteral("CAMISA"));
+    d->eBarCode->setText(QStringLiteral("7891234567895"));
+    d->CPadrao->setText(QStringLiteral("EAN 13"));
+    for (TCheckBox *box : {d->ChImpDescricao, d->ChImpCodigo, d->ChImpDadosAdicionais, d->ChImpValor})
+        box->setChecked(true);
+    const std::tuple<int, int, int, int> cases[] = {
+        {-5, 23, 23, 8},
+        {50, 23, -600000000, 8},
+        {50, 23, 600000000, 8},
+        {50, 23, 23, 1500000000},
+    };
+    for (const auto &[width, height, codeHeight, fontSize] : cases) {
+        d->ELargura->setValue(width);
+        d->EAltura->setValue(height);
+        d->EBarHeight->setValue(codeHeight);
+        d->EFontSize->setValue(fontSize);
+        d->BMakeBarCodeClick();
+    }
     EXPECT_TRUE(sink->messages.isEmpty());
 }
 
