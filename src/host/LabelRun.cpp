@@ -105,6 +105,8 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
     std::unique_ptr<TMainBarcode> dialog;
     if (!runGuarded([&] { dialog = CreateLabelDialog(params); }))
         return false;
+    if (ApplicationTerminated())
+        return false;
     TMainBarcode &d = *dialog;
     if (!batch.previewFile.isEmpty()) {
         runGuarded([&] {

@@ -95,7 +95,8 @@ void TKvPathManager::setApName(const QString &value)
 
 void TKvPathManager::locateCompanyFile()
 {
-    if (!cfg_->sectionExists(EmpDirSection)) {
+    // As the class library tests a section: it exists when it holds a key.
+    if (cfg_->keys(EmpDirSection).isEmpty()) {
         MsgInfo({QStringLiteral("Não foi encontrada a seção ") + DoubleQuote + EmpDirSection + DoubleQuote +
                  QStringLiteral(" no arquivo ") + cfgFile_});
         // The values read above stay empty for this run; the next run finds the defaults.
@@ -192,7 +193,7 @@ void TKvPathManager::Loaded()
         checkVersion();
 }
 
-int TKvPathManager::VersionNumber(const QString &text)
+QString TKvPathManager::VersionDigits(const QString &text)
 {
     const qsizetype dot = text.lastIndexOf(u'.');
     const QString before = dot >= 0 ? text.left(dot) : QString();
@@ -201,8 +202,13 @@ int TKvPathManager::VersionNumber(const QString &text)
     for (QChar c : before + last)
         if (c >= u'0' && c <= u'9')
             digits += c;
+    return digits;
+}
+
+int TKvPathManager::VersionNumber(const QString &text)
+{
     bool ok = false;
-    const int number = digits.toInt(&ok);
+    const int number = VersionDigits(text).toInt(&ok);
     return ok ? number : 0;
 }
 
@@ -234,7 +240,8 @@ void TKvPathManager::checkVersion()
     const int stored = StoredVersionNumber(apInf_->readString(section, key, QStringLiteral("0")));
 
     if (stored < running) {
-        apInf_->writeString(section, key, QString::number(running));
+        // The digits themselves: a leading zero (version 0.x) must survive to the next start.
+        apInf_->writeString(section, key, VersionDigits(runningText));
         saveReporting(*apInf_);
     } else if (running < stored) {
         MsgError({"A Versão do sistema que esta sendo executada é desatualizada", "\n",

@@ -71,6 +71,8 @@ public:
     // A version text as one number: the last part cut or filled with zeros to three digits,
     // then only the digits ("1.1.1.3" gives 111003); 0 when that is no number.
     static int VersionNumber(const QString &text);
+    // The digits VersionNumber reads ("0.1.2.3" gives "012003").
+    static QString VersionDigits(const QString &text);
     // The number of a stored "Versao" value: full stops go before its 2nd, 4th and 6th
     // character before VersionNumber reads it ("111003" gives 111003, "1102015" gives 110201).
     static int StoredVersionNumber(const QString &stored);

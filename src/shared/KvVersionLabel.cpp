@@ -62,6 +62,8 @@ TKvVersionLabel::TKvVersionLabel(QWidget *parent)
       dateTimeFormat_(formatSettings().shortDateFormat), fileSizeFormat_(QStringLiteral("#,#0\" Bytes\""))
 {
     setWordWrap(false);
+    // Captions are texts from files: never markup.
+    setTextFormat(Qt::PlainText);
     RefreshCaption();
 }
 

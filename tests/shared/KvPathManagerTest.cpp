@@ -246,6 +246,14 @@ TEST(PathManagerVersion, VersionNumbers)
     };
     for (const auto &s : stored)
         EXPECT_EQ(TKvPathManager::StoredVersionNumber(QString::fromLatin1(s.stored)), s.number) << s.stored;
+
+    // What the gate writes back reads back equal on the next start, also for a 0.x version.
+    for (const char *version : {"0.1.2.3", "0.0.0.1", "1.1.1.3"}) {
+        const QString running = QString::fromLatin1(version);
+        EXPECT_EQ(TKvPathManager::StoredVersionNumber(TKvPathManager::VersionDigits(running)),
+                  TKvPathManager::VersionNumber(running))
+            << version;
+    }
 }
 
 // The test program carries the library's version information, 1.1.1.3. The case that ends the
