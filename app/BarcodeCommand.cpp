@@ -184,9 +184,9 @@ void render(TBarcode &bar, Output output, const QString &file)
         static char *argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
+    QImage probe(1, 1, QImage::Format_RGB32);
+    const QSize size = layOut(bar, QPainter(&probe).fontMetrics());
     if (output == Output::Png) {
-        QImage probe(1, 1, QImage::Format_RGB32);
-        const QSize size = layOut(bar, QPainter(&probe).fontMetrics());
         QImage image(size, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -198,8 +198,6 @@ void render(TBarcode &bar, Output output, const QString &file)
     }
     QSvgGenerator svg;
     svg.setFileName(file);
-    QImage probe(1, 1, QImage::Format_RGB32);
-    const QSize size = layOut(bar, QPainter(&probe).fontMetrics());
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     QPainter painter;

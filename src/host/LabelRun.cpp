@@ -9,6 +9,7 @@
 #include "platform/ParamBlock.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStyleFactory>
 
 #include <memory>
@@ -114,8 +115,9 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
             if (d.Im->Picture().isNull())
                 throw Exception(QStringLiteral("The label has no size: nothing to save in \"%1\"")
                                     .arg(batch.previewFile));
-            if (!d.Im->Picture().save(batch.previewFile, "PNG"))
-                throw EInOutError(QStringLiteral("Cannot create file \"%1\"").arg(batch.previewFile));
+            QFile file(batch.previewFile);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !d.Im->Picture().save(&file, "PNG"))
+                throw EInOutError::CannotCreate(batch.previewFile, file.errorString());
         });
     }
     if (batch.print) {
