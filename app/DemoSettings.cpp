@@ -1,10 +1,17 @@
 #include "DemoSettings.h"
 
+#include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "shared/KvDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <optional>
 
 namespace kv {
 
@@ -28,12 +35,72 @@ void ensureDemoCompany(const TKvDir &dir)
     cfg.save();
 }
 
+// A colour database for the alias "Tovo", so that the colour lookup finds the sample product's
+// colour (reference "CAM-0458", colour "12") and a few more. It is written whole or not at all.
+void ensureDemoDatabase(const TKvDir &dir)
+{
+    const QString fileName = dir.SystemDir() + QStringLiteral("/Tovo.db");
+    if (QFile::exists(fileName))
+        return;
+    QDir().mkpath(dir.SystemDir());
+    // Qt loads its SQL drivers only under an application object; the library creates its own
+    // later, so a passing one serves here.
+    std::optional<QCoreApplication> passingApplication;
+    int argc = 1;
+    char programName[] = "za-zavevoz";
+    char *argv[] = {programName, nullptr};
+    if (!QCoreApplication::instance())
+        passingApplication.emplace(argc, argv);
+    const QString connection = QStringLiteral("kv-demo-database");
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(fileName);
+        if (db.open() && db.transaction()) {
+            QSqlQuery q(db);
+            auto run = [&q](const char *statement, const QList<QString> &values = {}) {
+                if (!q.prepare(QString::fromLatin1(statement)))
+                    return false;
+                for (const QString &value : values)
+                    q.addBindValue(value);
+                return q.exec();
+            };
+            bool ok = run("CREATE TABLE Cores (codcor VARCHAR(6) PRIMARY KEY, cor VARCHAR(40) NOT NULL)") &&
+                      run("CREATE TABLE MercCores (RefA VARCHAR(20) NOT NULL, CodCor VARCHAR(6) NOT NULL, "
+                          "PRIMARY KEY (RefA, CodCor))");
+            const char *const colours[][2] = {{"05", "Azul"},  {"12", "Azul Marinho"}, {"20", "Branco"},
+                                              {"31", "Preto"}, {"44", "Vermelho"},     {"52", "Verde Musgo"}};
+            for (const auto &[code, name] : colours)
+                ok = ok && run("INSERT INTO Cores (codcor, cor) VALUES (?, ?)",
+                               {QString::fromUtf8(code), QString::fromUtf8(name)});
+            const char *const available[][2] = {{"CAM-0458", "05"}, {"CAM-0458", "12"}, {"CAM-0458", "20"},
+                                                {"CAM-0458", "31"}, {"CAL-1102", "31"}, {"CAL-1102", "52"}};
+            for (const auto &[ref, code] : available)
+                ok = ok && run("INSERT INTO MercCores (RefA, CodCor) VALUES (?, ?)",
+                               {QString::fromUtf8(ref), QString::fromUtf8(code)});
+            if (!ok || !db.commit()) {
+                failure = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+                db.rollback();
+            }
+        } else {
+            failure = db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!failure.isEmpty()) {
+        QFile::remove(fileName);
+        throw EInOutError::CannotCreate(fileName, failure);
+    }
+}
+
 } // namespace
 
 void ensureDemoSettings()
 {
     const TKvDir dir;
     ensureDemoCompany(dir);
+    ensureDemoDatabase(dir);
     const QString fileName = dir.SystemDir() + QStringLiteral("/Za_Zavevoz.ini");
     if (QFile::exists(fileName))
         return;

@@ -3,7 +3,8 @@
 namespace kv {
 
 // The first demo on a machine finds a company and label measures to show: when the family's
-// configuration file or the dialog's settings file does not exist yet, a sample one is written.
+// configuration file, the dialog's settings file or the colour database does not exist yet, a
+// sample one is written.
 // Existing files are never touched.
 void ensureDemoSettings();
 
