@@ -225,7 +225,8 @@ HostOptions parseHostOptions(const QStringList &arguments)
             continue;
         }
         const FieldOption *field = findFieldOption(name);
-        if (!field && name != QLatin1String("product") && name != QLatin1String("save-preview"))
+        if (!field && name != QLatin1String("product") && name != QLatin1String("save-preview") &&
+            name != QLatin1String("save-job"))
             throw HostOptionError(QStringLiteral("unknown option %1 (see --help)").arg(quoted(argument)));
         QString value;
         if (hasInlineValue) {
@@ -241,6 +242,12 @@ HostOptions parseHostOptions(const QStringList &arguments)
             options.savePreview = value;
             continue;
         }
+        if (name == QLatin1String("save-job")) {
+            if (value.isEmpty())
+                throw HostOptionError(QStringLiteral("--save-job needs a file name"));
+            options.saveJob = value;
+            continue;
+        }
         options.productGiven = true;
         if (!field) {
             readProductFile(value, options.product);
@@ -253,6 +260,9 @@ HostOptions parseHostOptions(const QStringList &arguments)
         }
         setField(options.product, field->field, value, QLatin1String("--") + name);
     }
+    // Saving the job replaces sending it: printing as well would send the same labels twice.
+    if (options.print && !options.saveJob.isEmpty())
+        throw HostOptionError(QStringLiteral("--save-job and --print cannot be combined"));
     return options;
 }
 
@@ -282,6 +292,9 @@ QString hostUsage()
         "                             (with the Windows-printer type a sheet is printed; one copy\n"
         "                             prints without its preview). Status 1 when the operation\n"
         "                             reported an error\n"
+        "  --save-job FILE            build the job of the configured label printer (type\n"
+        "                             \"Impressora Rabbit 214\" or \"Modelo de TAG\") and write its\n"
+        "                             exact bytes to FILE instead of sending them to the port\n"
         "  -h, --help                 show this help and exit\n"
         "\n"
         "Environment:\n"

@@ -27,7 +27,9 @@ struct HostOptions {
     // Batch use: write the composed preview (PNG) and/or print, without an operator.
     QString savePreview;
     bool print = false;
-    bool batch() const { return print || !savePreview.isEmpty(); }
+    // Batch use: write the label-printer job of the configured type to a file instead of sending it.
+    QString saveJob;
+    bool batch() const { return print || !savePreview.isEmpty() || !saveJob.isEmpty(); }
 };
 
 // Parses the arguments after the program name. Throws HostOptionError.

@@ -99,7 +99,8 @@ int main(int argc, char **argv)
         if (!hasDisplay())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(options.product);
-        return kv::RunLabelBatch(block.elements(), {options.savePreview, options.print}) ? 0 : 1;
+        const kv::LabelBatch batch{options.savePreview, options.print, options.saveJob};
+        return kv::RunLabelBatch(block.elements(), batch) ? 0 : 1;
     }
     return showDialog(options.product);
 }

@@ -7,6 +7,23 @@ bash scripts/install-deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Asan -DKV_BUILD_TESTS=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-test -j "$(nproc)"
+
+# Private servers for the data and printing tests: a PostgreSQL cluster and a CUPS scheduler in a
+# scratch folder (under /tmp, which the postgres and lp accounts can reach), stopped on exit.
+root=$PWD
+servers=$(mktemp -d /tmp/kv-test-servers.XXXXXX)
+chmod 0755 "$servers"
+stop_servers() {
+  bash "$root/scripts/cups-test-server.sh" stop "$servers/cups" || true
+  bash "$root/scripts/pg-test-server.sh" stop "$servers/pg" || true
+  rm -rf "$servers"
+}
+trap stop_servers EXIT
+eval "$(bash scripts/pg-test-server.sh start "$servers/pg")"
+eval "$(bash scripts/cups-test-server.sh start "$servers/cups")"
+# Tests that need a server fail rather than skip when it is missing here.
+export KV_TEST_REQUIRE_SERVERS=1
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp"

@@ -1,43 +1,73 @@
 #include "host/Conf.h"
 
 #include "host/Main.h"
+#include "platform/ComPort.h"
 #include "platform/Messages.h"
 #include "shared/KvRoutines.h"
 
-#include <QPrinterInfo>
+#include <QLineEdit>
 
 namespace kv {
 
 QPointer<TConfs> Confs;
 
+namespace {
+
+// A handler bound to a user action runs through the guard of every user action.
+auto guarded(std::function<void()> handler)
+{
+    return [handler = std::move(handler)] { runGuarded(handler); };
+}
+
+} // namespace
+
 TConfs::TConfs(QWidget *parent) : TForm(parent)
 {
     setObjectName(QStringLiteral("Confs"));
     setWindowTitle(QStringLiteral("Configurações"));
+    // Single fixed border, system menu only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(494, 127);
 
+    createControls();
+    LoadedAll();
+    bindHandlers();
+    // An error while the form is created is shown, and the form is still made.
+    runGuarded([this] { FormCreate(); });
+
+    // Created visible and closed at once by the label dialog: shown off screen so that the
+    // show and close still take effect on the stored settings.
+    setAttribute(Qt::WA_DontShowOnScreen, true);
+    show();
+}
+
+void TConfs::createControls()
+{
     QFont bold = font();
+    bold.setPixelSize(11);
     bold.setBold(true);
+    TLabel **labels[] = {&Label1, &Label2, &Label3, &Label4};
     const char *const captions[] = {"Tipo Impressora", "Impressora Padrão", "Porta Comunicação",
                                     "Modelo de Documento"};
     for (int i = 0; i < 4; ++i) {
-        auto *label = create<TLabel>(QStringLiteral("Label") + QString::number(i + 1));
+        TLabel *label = create<TLabel>(QStringLiteral("Label") + QString::number(i + 1));
         label->setText(QString::fromUtf8(captions[i]));
         label->setFont(bold);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         setBounds(label, 4, 8 + 24 * i, 128, 21);
+        *labels[i] = label;
     }
 
     CbTipoImpressora = create<TComboBox>(QStringLiteral("CbTipoImpressora"));
     setBounds(CbTipoImpressora, 136, 8, 273, 21);
-    CbTipoImpressora->setItems({WindowsPrinterType, QStringLiteral("Impressora Rabbit 214"),
-                                QStringLiteral("Zebra"), TagTemplateType});
+    CbTipoImpressora->setItems(
+        {WindowsPrinterType, ThermalPrinterType, QStringLiteral("Zebra"), TagTemplateType});
     CbTipoImpressora->setText(WindowsPrinterType);
     CbTipoImpressora->setCursor(Qt::PointingHandCursor);
 
-    SetPrinter = create<TComboBox>(QStringLiteral("SetPrinter"));
+    SetPrinter = create<TKvSetDefaultPrinter>(QStringLiteral("SetPrinter"));
     setBounds(SetPrinter, 136, 32, 273, 21);
-    SetPrinter->setItems(QPrinterInfo::availablePrinterNames());
 
     CbPorta = create<TComboBox>(QStringLiteral("CbPorta"));
     setBounds(CbPorta, 136, 56, 273, 21);
@@ -51,6 +81,7 @@ TConfs::TConfs(QWidget *parent) : TForm(parent)
     SpeedButton1 = create<TSpeedButton>(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("Editar"));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus); // a speed button takes no focus and has no tab stop
     setBounds(SpeedButton1, 416, 80, 65, 22);
 
     Conf = create<TFormStorage>(QStringLiteral("Conf"));
@@ -61,16 +92,18 @@ TConfs::TConfs(QWidget *parent) : TForm(parent)
     setTabOrder(CbTipoImpressora, SetPrinter);
     setTabOrder(SetPrinter, CbPorta);
     setTabOrder(CbPorta, EModDoc);
+}
 
-    LoadedAll();
+void TConfs::bindHandlers()
+{
+    // The type follows every change of its text, restored ones included: it only switches controls.
     connect(CbTipoImpressora, &TComboBox::editTextChanged, this,
-            [this] { runGuarded([this] { CbTipoImpressoraChange(); }); });
-    FormCreate();
-
-    // Created visible and closed at once by the label dialog: shown off screen so that the
-    // show and close still take effect on the stored settings.
-    setAttribute(Qt::WA_DontShowOnScreen, true);
-    show();
+            guarded([this] { CbTipoImpressoraChange(); }));
+    // The port follows the user's choice only: restoring the settings must not open a port that
+    // the restored type does not use (FormCreate applies the port once the type is known).
+    connect(CbPorta, &TComboBox::activated, this, guarded([this] { CbPortaChange(); }));
+    connect(CbPorta->lineEdit(), &QLineEdit::textEdited, this, guarded([this] { CbPortaChange(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
 }
 
 void TConfs::hideEvent(QHideEvent *event)
@@ -83,10 +116,15 @@ void TConfs::hideEvent(QHideEvent *event)
 void TConfs::FormCreate()
 {
     Conf->setActive(false);
-    Conf->setIniFileName(MainBarcode->Dir->SystemDir() + QLatin1String("/Za_Zavevoz.ini"));
+    if (MainBarcode)
+        Conf->setIniFileName(MainBarcode->Dir->SystemDir() + QLatin1String("/Za_Zavevoz.ini"));
     Conf->RestoreFormPlacement();
     Conf->setActive(true);
     CbTipoImpressoraChange();
+    if (SetPrinter->isEnabledTo(this))
+        SetPrinter->SelectPrinter(nullptr);
+    else
+        CbPortaChange();
 }
 
 void TConfs::CbTipoImpressoraChange()
@@ -102,6 +140,25 @@ void TConfs::CbTipoImpressoraChange()
         KvDisable({CbPorta}, true);
         KvDisable({SetPrinter, EModDoc}, false);
     }
+}
+
+void TConfs::CbPortaChange()
+{
+    if (!CbPorta->isEnabledTo(this) || !MainBarcode)
+        return;
+    const QString text = CbPorta->Text();
+    TComPort *com = MainBarcode->Com;
+    // Only the serial ports go to the port component; the tag job copies to the others itself.
+    com->setPortName(text == QLatin1String("COM1") || text == QLatin1String("COM2") ? text : QString());
+    if (!com->PortName().isEmpty()) {
+        com->Close();
+        com->Open();
+    }
+}
+
+void TConfs::SpeedButton1Click()
+{
+    ShellOpenFile(EModDoc->text(), ShellOpen);
 }
 
 } // namespace kv

@@ -3,25 +3,36 @@
 #include "platform/Component.h"
 #include "platform/Controls.h"
 #include "platform/FormStorage.h"
+#include "shared/KvSetDefaultPrinter.h"
 
 namespace kv {
 
 // The printer types the configuration dialog offers.
 inline const QString WindowsPrinterType = QStringLiteral("Impressora Padrão Windows");
+inline const QString ThermalPrinterType = QStringLiteral("Impressora Rabbit 214");
 inline const QString TagTemplateType = QStringLiteral("Modelo de TAG");
 
 // The configuration dialog: printer type, printer, port and tag template. It has no OK or
 // Cancel button: changes act at once, and its settings are saved whenever it is closed.
+// Created visible and closed at once by the label dialog; made with no label dialog alive, it
+// reads no settings and sets no port.
 class TConfs : public TForm {
     Q_OBJECT
 public:
     explicit TConfs(QWidget *parent = nullptr);
 
+    // Handlers.
     void FormCreate();
     void CbTipoImpressoraChange();
+    void CbPortaChange();
+    void SpeedButton1Click();
 
+    TLabel *Label1;
+    TLabel *Label2;
+    TLabel *Label3;
+    TLabel *Label4;
     TComboBox *CbTipoImpressora;
-    TComboBox *SetPrinter;
+    TKvSetDefaultPrinter *SetPrinter;
     TComboBox *CbPorta;
     TFilenameEdit *EModDoc;
     TSpeedButton *SpeedButton1;
@@ -29,6 +40,10 @@ public:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+
+private:
+    void createControls();
+    void bindHandlers();
 };
 
 } // namespace kv

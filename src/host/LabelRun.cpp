@@ -2,14 +2,19 @@
 
 #include "host/Conf.h"
 #include "host/Main.h"
+#include "host/PortDelivery.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Controls.h"
+#include "platform/DataComponents.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/ParamBlock.h"
+#include "shared/KvEntryControls.h"
+#include "shared/KvSetDefaultPrinter.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QStyleFactory>
 
 #include <memory>
@@ -21,6 +26,9 @@ void EnsureApplication()
     static bool registered = false;
     if (!registered) {
         RegisterStandardControls();
+        RegisterDataComponents();
+        RegisterKvEntryControls();
+        RegisterKvSetDefaultPrinter();
         registered = true;
     }
     if (QCoreApplication::instance()) {
@@ -72,6 +80,9 @@ void ShowLabelDialog(const KvVariant *params)
     dialog.reset();
     // The configuration dialog was only hidden, its settings saved; it goes with the call.
     delete Confs.data();
+    // A host may end as soon as the call returns: a label still on its way to a network printer
+    // gets there first.
+    WaitForNetworkDeliveries(NetworkDeliveryWaitMs);
 }
 
 namespace {
@@ -86,6 +97,26 @@ public:
     }
     bool failed = false;
 };
+
+// The job of the configured label printer, built as "Imprimir" builds it and written to a file.
+void saveLabelJob(TMainBarcode &d, const QString &fileName)
+{
+    const QString type = Confs ? Confs->CbTipoImpressora->Text() : QString();
+    QByteArray job;
+    d.JobSink = [&job](const QByteArray &bytes) { job = bytes; };
+    if (type == ThermalPrinterType)
+        d.PrintThermalJob();
+    else if (type == TagTemplateType)
+        d.PrintTagTemplate();
+    else
+        throw Exception(QStringLiteral("The printer type \"%1\" builds no label-printer job to save: "
+                                       "--save-job needs \"%2\" or \"%3\"")
+                            .arg(type, ThermalPrinterType, TagTemplateType));
+    d.JobSink = nullptr;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(job) != job.size() || !file.commit())
+        throw EInOutError::CannotCreate(fileName, file.errorString());
+}
 
 class ScopedSink {
 public:
@@ -120,11 +151,14 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
                 throw EInOutError::CannotCreate(batch.previewFile, file.errorString());
         });
     }
-    if (batch.print) {
+    if (batch.print || !batch.jobFile.isEmpty()) {
         d.SkipPreview = true;
         d.setAttribute(Qt::WA_DontShowOnScreen, true);
         d.show();
-        runGuarded([&] { d.Button2Click(); });
+        if (batch.jobFile.isEmpty())
+            runGuarded([&] { d.Button2Click(); });
+        else
+            runGuarded([&] { saveLabelJob(d, batch.jobFile); });
         d.close();
     } else {
         // As a normal close leaves the settings file.
@@ -132,6 +166,8 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
     }
     dialog.reset();
     delete Confs.data();
+    if (!WaitForNetworkDeliveries(NetworkDeliveryWaitMs))
+        return false;
     return !sink->failed;
 }
 

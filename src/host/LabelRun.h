@@ -26,6 +26,7 @@ void ShowLabelDialog(const KvVariant *params);
 struct LabelBatch {
     QString previewFile; // write the composed preview as PNG, without showing the dialog
     bool print = false;  // show the filled dialog, run "Imprimir", close it
+    QString jobFile;     // build the configured label-printer job and write it here, unsent
 };
 
 // Runs the label dialog as the export does, but unattended: every message goes to standard

@@ -1,6 +1,7 @@
 #include "host/Main.h"
 
 #include "host/Conf.h"
+#include "host/PortDelivery.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "shared/KvRoutines.h"
@@ -94,6 +95,9 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     for (const char *entry : StoredProperties)
         stored.append(QLatin1String(entry));
     Conf->setStoredProps(stored);
+    Com = create<TComPort>(QStringLiteral("Com"));
+    // COM1 and COM2 are the machine's first serial devices unless section Portas names others.
+    Com->setDeviceResolver([this](const QString &name) { return SerialDevice(Dir->SystemDir(), name); });
 
     createControls();
     LoadedAll();
@@ -272,6 +276,7 @@ void TMainBarcode::FormClose()
     if (Confs)
         Confs->close();
     Conf->SaveFormPlacement();
+    Com->Close();
 }
 
 void TMainBarcode::ChTravMedClick()
@@ -407,6 +412,10 @@ void TMainBarcode::Button2Click()
     const QString type = Confs->CbTipoImpressora->Text();
     if (type == WindowsPrinterType)
         PrintSheet();
+    else if (type == ThermalPrinterType)
+        PrintThermalJob();
+    else if (type == TagTemplateType)
+        PrintTagTemplate();
     // "Zebra" has no job of its own and prints nothing, as any unknown type.
 }
 

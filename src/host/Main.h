@@ -1,6 +1,7 @@
 #pragma once
 
 #include "barcode/Barcode.h"
+#include "platform/ComPort.h"
 #include "platform/Component.h"
 #include "platform/Controls.h"
 #include "platform/FormStorage.h"
@@ -49,6 +50,19 @@ public:
     void PrintSheet();
     // Batch use has no operator to close a preview: one copy then prints directly.
     bool SkipPreview = false;
+    // The DPL stream of six labels for the thermal printer, written to Com in one write.
+    void PrintThermalJob();
+    // The additional-data records of one label column, one per memo line, for the band whose
+    // first line is at row Base / 10.
+    QString AdditionalDataRecords(const QString &Column, int Base) const;
+    // Fills the tag template of the configuration with the label data and sends it to its port.
+    void PrintTagTemplate();
+    // Delivers a finished tag job: to Com for a port text beginning with "COM", else through
+    // the job file in SystemDir to a device, a network printer or a print queue.
+    void SendTagJob(const QStringList &Lines, const QString &Port);
+    // Where finished printer jobs go instead of their port or device (batch use); unset, they
+    // are sent.
+    std::function<void(const QByteArray &job)> JobSink;
 
     // The last composed label image; null until the first composition.
     QImage FLabelBitmap;
@@ -102,6 +116,7 @@ public:
     TBarcode *Bar;
     TFormStorage *Conf;
     TKvPathManager *Dir;
+    TComPort *Com;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,10 +1,16 @@
 #include "host/MainJobs.h"
 
+#include "host/Conf.h"
 #include "host/ImpBarCode.h"
 #include "host/Main.h"
+#include "host/PortDelivery.h"
+#include "host/TagTemplate.h"
+#include "host/ThermalJob.h"
 #include "platform/Exceptions.h"
+#include "shared/KvRoutines.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -145,6 +151,69 @@ void TMainBarcode::PrintSheet()
     else
         for (int copy = 0; copy < copies; ++copy)
             rep->Print();
+}
+
+void TMainBarcode::PrintThermalJob()
+{
+    ThermalJobValues values;
+    values.copies = EQtdCopias->AsInteger();
+    values.description = EDescricao->text();
+    values.code = BarcodeText();
+    if (!EAdicionais->Text().isEmpty()) {
+        values.additional = EAdicionais->Lines();
+        values.price = FormatMoney(EValor->Value(), 1);
+    }
+    const QByteArray job = BuildThermalJob(values);
+    // Whatever port the configuration names: the port component has a name only for COM1 and
+    // COM2, and the write fails for any other.
+    if (JobSink)
+        JobSink(job);
+    else
+        Com->WriteStr(job);
+}
+
+QString TMainBarcode::AdditionalDataRecords(const QString &Column, int Base) const
+{
+    return kv::AdditionalDataRecords(EAdicionais->Lines(), Column, Base);
+}
+
+void TMainBarcode::PrintTagTemplate()
+{
+    const QString path = Confs ? Confs->EModDoc->text() : QString();
+    if (!QFileInfo(path).isFile())
+        MsgAbortText(QStringLiteral("Não é possível encontrar o arquivo ") + path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    QStringList lines = TemplateLines(file.readAll());
+    const TagLimits limits = TakeTagLimits(lines);
+
+    TagValues values;
+    values.code = BarcodeText();
+    values.description = EDescricao->text();
+    values.copies = PadLeft(EQtdCopias->AsInteger(), QStringLiteral("0"), 4);
+    values.price = FormatMoney(EValor->Value(), 3);
+    values.size = eGrade->text();
+    values.additional = EAdicionais->Lines();
+    values.group = EGrupoMerc->text();
+    values.supplier = EFornecedor->text();
+    values.reference = eRefA->text();
+    values.colourDescription = eDescricaoCor->text();
+    values.colourCode = eCodCor->text();
+    // The code without its check digit also shortens a full EAN-13 code in the dialog, which
+    // the next print and the settings file then see.
+    if (ReplaceTagTokens(lines, values, limits) && CPadrao->Text() == QLatin1String("EAN 13") &&
+        eBarCode->text().size() == 13)
+        eBarCode->setText(eBarCode->text().left(12));
+    SendTagJob(lines, Confs ? Confs->CbPorta->Text() : QString());
+}
+
+void TMainBarcode::SendTagJob(const QStringList &Lines, const QString &Port)
+{
+    if (JobSink)
+        JobSink(TagJobBytes(Lines));
+    else
+        DeliverTagJob(Lines, Port, *Com, Dir->SystemDir());
 }
 
 } // namespace kv

@@ -30,10 +30,20 @@ QString pdfFolder()
     return qEnvironmentVariable(PdfFolderVariable);
 }
 
-Exception noPrinter()
+// The error of a job without a printer: none installed, or the chosen one is gone.
+Exception noPrinter(const QString &name)
 {
+    if (!name.isEmpty())
+        return Exception(QStringLiteral("The printer \"%1\" is not installed").arg(name));
     return Exception(QStringLiteral("No printer is installed; set %1 to print to PDF files")
                          .arg(QLatin1String(PdfFolderVariable)));
+}
+
+// Kept by name: the list of installed printers may change under a running program.
+QString &chosenPrinter()
+{
+    static QString name;
+    return name;
 }
 
 // A report title as a file name: no folder separators or characters other systems refuse.
@@ -72,6 +82,36 @@ int wholePixels(double pixels)
 }
 
 } // namespace
+
+QString CurrentPrinterName()
+{
+    if (!chosenPrinter().isEmpty())
+        return chosenPrinter();
+    return QPrinterInfo::defaultPrinterName();
+}
+
+int CurrentPrinterIndex()
+{
+    const QString name = CurrentPrinterName();
+    return name.isEmpty() ? -1 : static_cast<int>(QPrinterInfo::availablePrinterNames().indexOf(name));
+}
+
+void setCurrentPrinter(const QString &name)
+{
+    chosenPrinter() = name;
+}
+
+void setCurrentPrinter(int index)
+{
+    if (index == -1) {
+        chosenPrinter().clear();
+        return;
+    }
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    if (index < -1 || index >= installed.size())
+        throw Exception(QStringLiteral("Printer index out of range"));
+    chosenPrinter() = installed[index];
+}
 
 TQRImage::TQRImage(QWidget *parent) : QWidget(parent) {}
 
@@ -233,19 +273,30 @@ QString TQuickRep::NextPdfFileName(const QString &folder, const QString &title)
     }
 }
 
+QString TQuickRep::PrinterName() const
+{
+    if (printerIndex_ >= 0) {
+        const QStringList installed = QPrinterInfo::availablePrinterNames();
+        if (printerIndex_ < installed.size())
+            return installed[printerIndex_];
+    }
+    return CurrentPrinterName();
+}
+
 std::unique_ptr<QPrinter> TQuickRep::makePrinter(bool forPreview) const
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!pdfFolder().isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
     } else {
-        const QPrinterInfo installed = QPrinterInfo::defaultPrinter();
+        const QString name = PrinterName();
+        const QPrinterInfo installed = name.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(name);
         if (!installed.isNull())
             printer->setPrinterName(installed.printerName());
         else if (forPreview)
             printer->setOutputFormat(QPrinter::PdfFormat); // shown only; its print reports the lack
         else
-            throw noPrinter();
+            throw noPrinter(name);
     }
     printer->setDocName(reportTitle_);
     printer->setCopyCount(copies_);
@@ -284,7 +335,7 @@ void TQuickRep::printOn(QPrinter &printer) const
     const QString folder = pdfFolder();
     if (folder.isEmpty()) {
         if (printer.outputFormat() != QPrinter::NativeFormat)
-            throw noPrinter();
+            throw noPrinter(PrinterName());
         render(printer);
         return;
     }

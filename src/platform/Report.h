@@ -71,18 +71,34 @@ private:
     QColor color_ = Qt::white;
 };
 
+// The program's current printer, shared by every report of the process as the class library's
+// printer object is. Until one is chosen it is the system's default printer. Indexes count in
+// the order of QPrinterInfo::availablePrinterNames().
+//
+// The printer chosen, else the system's default; empty when there is neither.
+QString CurrentPrinterName();
+// The index of CurrentPrinterName() among the installed printers; -1 when it is not installed.
+int CurrentPrinterIndex();
+// Chooses a printer by name, installed or not; an empty name goes back to the system's default.
+void setCurrentPrinter(const QString &name);
+// Chooses the printer at `index`; -1 goes back to the system's default. Throws kv::Exception for
+// an index that names no installed printer.
+void setCurrentPrinter(int index);
+
 // The report: one page holding its bands top to bottom, shown in a print preview or printed.
 // Report units are screen pixels at 96 per inch, so a page keeps its size on paper; margins
 // are 0. The control's size follows the page size (zoom 100).
 //
-// The printer is the system's default printer. When KV_PRINT_TO_PDF names a folder, every job
-// is written there instead as a new PDF file named after the report title and a running number.
+// The printer is the one at PrinterIndex, or the program's current printer while PrinterIndex is
+// -1. When KV_PRINT_TO_PDF names a folder, every job is written there instead as a new PDF file
+// named after the report title and a running number.
 class TQuickRep : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double PageWidth READ PageWidth WRITE setPageWidth)
     Q_PROPERTY(double PageLength READ PageLength WRITE setPageLength)
     Q_PROPERTY(QString ReportTitle READ ReportTitle WRITE setReportTitle)
     Q_PROPERTY(int Copies READ Copies WRITE setCopies)
+    Q_PROPERTY(int PrinterIndex READ PrinterIndex WRITE setPrinterIndex)
 public:
     static constexpr double PixelsPerInch = 96.0;
     // Report pixels of a length given in tenths of a millimetre.
@@ -99,6 +115,11 @@ public:
     void setReportTitle(const QString &title) { reportTitle_ = title; }
     int Copies() const { return copies_; }
     void setCopies(int copies) { copies_ = copies; }
+    int PrinterIndex() const { return printerIndex_; }
+    void setPrinterIndex(int index) { printerIndex_ = index; }
+    // The printer this report prints on: the installed printer at PrinterIndex, else the
+    // program's current printer.
+    QString PrinterName() const;
 
     // Shows the page in a modal print preview; returns when the preview is closed. Its print
     // button prints on the report's printer at once.
@@ -133,6 +154,7 @@ private:
     double pageLength_ = 0;
     QString reportTitle_;
     int copies_ = 1;
+    int printerIndex_ = -1;
 };
 
 } // namespace kv

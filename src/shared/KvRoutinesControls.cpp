@@ -3,6 +3,7 @@
 
 #include "platform/Component.h"
 #include "platform/Controls.h"
+#include "shared/KvEntryControls.h"
 
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -27,6 +28,8 @@ Colouring colouringOf(const QWidget *c)
         return Colouring::EnabledOnly;
     if (qobject_cast<const TGroupBox *>(c))
         return Colouring::Colour;
+    if (qobject_cast<const TTabSheet *>(c))
+        return Colouring::EnabledOnly;
     if (qobject_cast<const QCheckBox *>(c) || qobject_cast<const TBitBtn *>(c))
         return Colouring::EnabledOnly;
     return Colouring::Unknown;

@@ -1,5 +1,6 @@
 #include "platform/Component.h"
 #include "platform/Controls.h"
+#include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 #include "support/RecordingSink.h"
 
@@ -30,9 +31,10 @@ TEST(KvDisable, DisablesEveryKindAndGreysOnlyThoseThatTakeAColour)
     auto *combo = new TComboBox(&form);
     auto *check = new TCheckBox(&form);
     auto *button = new TBitBtn(&form);
-    const SwitchCase cases[] = {{edit, true},   {spin, true},   {group, true},  {memo, false},
-                                {money, false}, {file, false},  {label, false}, {speed, false},
-                                {combo, false}, {check, false}, {button, false}};
+    auto *sheet = new TTabSheet(&form);
+    const SwitchCase cases[] = {{edit, true},   {spin, true},   {group, true},   {memo, false},
+                                {money, false}, {file, false},  {label, false},  {speed, false},
+                                {combo, false}, {check, false}, {button, false}, {sheet, false}};
     QList<QWidget *> all;
     for (const SwitchCase &c : cases)
         all.append(c.control);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+// How many characters the split fields may take; a template's limit lines set them.
+struct TagLimits {
+    int desc = 100; // LIMITEDESCMERC: 0DESCMERC, 1DESCMERC
+    int adic = 100; // LIMITEDADOSADICIONAIS: 0SDADOSADICIONAIS, 1SDADOSADICIONAIS
+    int forn = 100; // LIMITEFORNECEDOR: 0FORNECEDOR, 2FORNECEDOR
+};
+
+// The label data a template's tokens stand for, as texts.
+struct TagValues {
+    QString code;        // BARCODECD; BARCODESD drops its last character
+    QString description; // 0DESCMERC, 1DESCMERC
+    QString copies;      // QTDCOPIAS
+    QString price;       // VALORMERC; INTVALORMERC without ".", ",", "R" and "$"
+    QString size;        // TAMANHO, GRADE
+    QStringList additional;
+    QString group;             // GRUPOMERC
+    QString supplier;          // 0FORNECEDOR, 2FORNECEDOR
+    QString reference;         // REFA
+    QString colourDescription; // DESCRICAOCOR
+    QString colourCode;        // CODCOR
+};
+
+// A template file's lines: UTF-8 when valid, else Windows-1252; lines end at CR LF, LF or CR,
+// and a final line end starts no further line.
+QStringList TemplateLines(const QByteArray &bytes);
+
+// Takes the limit lines out of `lines` (a line beginning with a keyword in any case; the value
+// is the ten characters after the keyword and one separator) and returns the limits, 100 where
+// no line sets one and the last line where several do. A value that is no whole number throws
+// EConvertError.
+TagLimits TakeTagLimits(QStringList &lines);
+
+// Replaces the tokens in every line. At each position of a line the tokens are tried in a fixed
+// order and the first that matches is replaced; the scan goes on at the next position of the
+// new line, so it passes over the inserted value too, and runs to the line's end wherever the
+// insertions have moved it. What a replacement inside an inserted value inserts is not scanned
+// again, which keeps a value that holds its own token finite. A line with a replacement is kept
+// in upper case apart from the inserted values. Returns whether BARCODESD was replaced.
+bool ReplaceTagTokens(QStringList &lines, const TagValues &values, const TagLimits &limits);
+
+} // namespace kv

@@ -1,0 +1,129 @@
+// --save-job: the label-printer job of the configured type, written to a file by the program as
+// a script runs it.
+#include "support/CompanyChain.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SaveJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(windows.isValid());
+        writeCompanyChain(windows.path());
+        writeBytes(windows.filePath(QStringLiteral("produto.ini")),
+                   "[Produto]\ndescricao=CAMISA\ncodigo=789123456789\ngrade=M\nvalor=59,90\n"
+                   "Adicionais1=100% ALGODÃO\nfornecedor=MALHARIA SUL\n");
+    }
+
+    void configure(const QByteArray &confs, int copies = 3)
+    {
+        writeBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")),
+                   "[TConfs]\n" + confs +
+                       "CbPorta_Text=LPT1\n[TMainBarcode]\nCPadrao_Text=EAN 13\nEQtdCopias_Value=" +
+                       QByteArray::number(copies) + "\n");
+    }
+
+    struct Result {
+        int status;
+        QString err;
+    };
+    Result run(const QStringList &arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("KV_WINDIR"), windows.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KV_HOST_PROGRAM),
+                QStringList{QStringLiteral("--product"), windows.filePath(QStringLiteral("produto.ini"))} +
+                    arguments);
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString jobPath() const { return out.filePath(QStringLiteral("job.prn")); }
+
+    QTemporaryDir windows;
+    QTemporaryDir out;
+};
+
+TEST_F(SaveJobTest, ThermalPrinterJobIsWrittenInsteadOfSent)
+{
+    configure("CbTipoImpressora_Text=Impressora Rabbit 214\n");
+    const Result r = run({QStringLiteral("--save-job"), jobPath()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QByteArray expected = "\x02L\rC0001\rR0001\rH15\rD11\rSC\rPC\rz\r"
+                                "111100000760010CAMISA\r111100000760137CAMISA\r111100000760267CAMISA\r"
+                                "111100001860010CAMISA\r111100001860137CAMISA\r111100001860267CAMISA\r"
+                                "1G12020003900357891234567895\r1G12020003901687891234567895\r"
+                                "1G12020003902907891234567895\r1G12020014900357891234567895\r"
+                                "1G12020014901687891234567895\r1G12020014902907891234567895\r"
+                                "121100001370020100% ALGOD\xC3O\r121100001370148100% ALGOD\xC3O\r"
+                                "121100001370278100% ALGOD\xC3O\r"
+                                "121202001150290R$ 59,90\r121202001150168R$ 59,90\r121202001150035R$ 59,90\r"
+                                "121100000270020100% ALGOD\xC3O\r121100000270148100% ALGOD\xC3O\r"
+                                "121100000270278100% ALGOD\xC3O\r"
+                                "121202000050290R$ 59,90\r121202000050168R$ 59,90\r121202000050035R$ 59,90\r"
+                                "Q0003\rE";
+    EXPECT_EQ(readBytes(jobPath()), expected);
+}
+
+TEST_F(SaveJobTest, TagTemplateJobIsWrittenInsteadOfSent)
+{
+    const QString modelo = windows.filePath(QStringLiteral("modelo.prn"));
+    writeBytes(modelo,
+               "LIMITEFORNECEDOR=8\n^XA\n^FD0DESCMERC TAMANHO^FS\n^FDBARCODECD^FS\n^FD2FORNECEDOR^FS\n"
+               "^PQQTDCOPIAS\n^XZ\n");
+    configure("CbTipoImpressora_Text=Modelo de TAG\nEModDoc_FileName=" + modelo.toUtf8() + "\n");
+    const Result r = run({QStringLiteral("--save-job"), jobPath()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(readBytes(jobPath()), QByteArray("^XA\r\n^FDCAMISA M^FS\r\n^FD7891234567895^FS\r\n^FD SUL\r\n"
+                                               "^PQ0003\r\n^XZ\r\n"));
+    // Delivery was not started: no job file beside the settings.
+    EXPECT_FALSE(QFile::exists(windows.filePath(QStringLiteral("system32/TmpBarCode.txt"))));
+}
+
+TEST_F(SaveJobTest, NoJobNoFile)
+{
+    const struct {
+        QByteArray confs;
+        int copies;
+        QStringList extra;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"CbTipoImpressora_Text=Impressora Rabbit 214\n",
+         0,
+         {},
+         1,
+         "A quantidade de cópias deve estar entre 1 e 9999 para a impressora térmica; foi informado 0"},
+        {"CbTipoImpressora_Text=Zebra\n",
+         1,
+         {},
+         1,
+         "The printer type \"Zebra\" builds no label-printer job to save"},
+        {"CbTipoImpressora_Text=Impressora Rabbit 214\n",
+         1,
+         {QStringLiteral("--print")},
+         2,
+         "--save-job and --print cannot be combined"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        configure(c.confs, c.copies);
+        const Result r = run(QStringList{QStringLiteral("--save-job"), jobPath()} + c.extra);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(jobPath()));
+    }
+}
+
+} // namespace
