@@ -7,32 +7,16 @@
 
 namespace {
 
-const char *const Tokens[] = {"BARCODESD",
-                              "BARCODECD",
-                              "0DESCMERC",
-                              "1DESCMERC",
-                              "QTDCOPIAS",
-                              "VALORMERC",
-                              "INTVALORMERC",
-                              "TAMANHO",
-                              "0SDADOSADICIONAIS",
-                              "1SDADOSADICIONAIS",
-                              "GRUPOMERC",
-                              "0FORNECEDOR",
-                              "2FORNECEDOR",
-                              "REFA",
-                              "DESCRICAOCOR",
-                              "GRADE",
-                              "CODCOR"};
-
 // Three limit lines, then 10 000 printer lines, each with two tokens, every token in turn.
 QByteArray templateText()
 {
     QByteArray text = "LIMITEDESCMERC=20\r\nLIMITEDADOSADICIONAIS=15\r\nLIMITEFORNECEDOR=12\r\n";
-    constexpr int tokenCount = sizeof Tokens / sizeof *Tokens;
+    const auto &tokens = kv::TagTokens;
+    const int tokenCount = int(tokens.size());
     for (int i = 0; i < 10000; ++i)
-        text += "^FO50," + QByteArray::number(i % 800) + "^A0N,30,30^FD" + Tokens[i % tokenCount] + " " +
-                Tokens[(i + 5) % tokenCount] + "^FS\r\n";
+        text += "^FO50," + QByteArray::number(i % 800) + "^A0N,30,30^FD" +
+                tokens[i % tokenCount].toString().toLatin1() + " " +
+                tokens[(i + 5) % tokenCount].toString().toLatin1() + "^FS\r\n";
     return text;
 }
 

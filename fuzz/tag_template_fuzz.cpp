@@ -18,24 +18,6 @@ void check(bool ok, const char *what)
     }
 }
 
-const char *const Tokens[] = {"BARCODESD",
-                              "BARCODECD",
-                              "0DESCMERC",
-                              "1DESCMERC",
-                              "QTDCOPIAS",
-                              "VALORMERC",
-                              "INTVALORMERC",
-                              "TAMANHO",
-                              "0SDADOSADICIONAIS",
-                              "1SDADOSADICIONAIS",
-                              "GRUPOMERC",
-                              "0FORNECEDOR",
-                              "2FORNECEDOR",
-                              "REFA",
-                              "DESCRICAOCOR",
-                              "GRADE",
-                              "CODCOR"};
-
 // Whether any token could start in the line once it is in upper case (every character's own
 // capital, a superset of what the scan uses).
 bool mayHoldToken(const QString &line)
@@ -43,8 +25,8 @@ bool mayHoldToken(const QString &line)
     QString upper = line;
     for (QChar &c : upper)
         c = c.toUpper();
-    for (const char *token : Tokens)
-        if (upper.contains(QLatin1String(token)))
+    for (const QLatin1StringView token : kv::TagTokens)
+        if (upper.contains(token))
             return true;
     return false;
 }

@@ -32,26 +32,7 @@ enum TokenId {
     TokenCount
 };
 
-// In the order they are tried at each position: the first that matches is replaced.
-constexpr std::array<QLatin1StringView, TokenCount> Tokens = {
-    QLatin1StringView("BARCODESD"),
-    QLatin1StringView("BARCODECD"),
-    QLatin1StringView("0DESCMERC"),
-    QLatin1StringView("1DESCMERC"),
-    QLatin1StringView("QTDCOPIAS"),
-    QLatin1StringView("VALORMERC"),
-    QLatin1StringView("INTVALORMERC"),
-    QLatin1StringView("TAMANHO"),
-    QLatin1StringView("0SDADOSADICIONAIS"),
-    QLatin1StringView("1SDADOSADICIONAIS"),
-    QLatin1StringView("GRUPOMERC"),
-    QLatin1StringView("0FORNECEDOR"),
-    QLatin1StringView("2FORNECEDOR"),
-    QLatin1StringView("REFA"),
-    QLatin1StringView("DESCRICAOCOR"),
-    QLatin1StringView("GRADE"),
-    QLatin1StringView("CODCOR"),
-};
+static_assert(TagTokens.size() == TokenCount);
 
 // The characters `count` from the 1-based `index` on, as the class library's Copy takes them:
 // an index before the start counts from the start, a count past the end stops there.
@@ -87,7 +68,7 @@ int tokenAt(const QString &line, qsizetype q)
     static const auto byFirst = [] {
         std::array<std::vector<int>, 128> table;
         for (int id = 0; id < TokenCount; ++id)
-            table[static_cast<unsigned char>(Tokens[id].front().toLatin1())].push_back(id);
+            table[static_cast<unsigned char>(TagTokens[id].front().toLatin1())].push_back(id);
         return table;
     }();
     const char16_t first = line.at(q).unicode();
@@ -95,7 +76,7 @@ int tokenAt(const QString &line, qsizetype q)
         return TokenCount;
     const QStringView rest = QStringView(line).mid(q);
     for (int id : byFirst[first])
-        if (rest.startsWith(Tokens[id]))
+        if (rest.startsWith(TagTokens[id]))
             return id;
     return TokenCount;
 }
@@ -208,7 +189,7 @@ bool ReplaceTagTokens(QStringList &lines, const TagValues &v, const TagLimits &l
             const QString &inserted = value[id];
             const QByteArray insertedLevel(inserted.size(), char(level[q] + 1));
             // The supplier's tail ends the line.
-            const qsizetype removed = id == Fornecedor2 ? l.size() - q : Tokens[id].size();
+            const qsizetype removed = id == Fornecedor2 ? l.size() - q : TagTokens[id].size();
             l.replace(q, removed, inserted);
             level.replace(q, removed, insertedLevel);
         }

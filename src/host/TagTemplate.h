@@ -4,7 +4,30 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace kv {
+
+// The tokens, in the order they are tried at each position: the first that matches is replaced.
+inline constexpr std::array<QLatin1StringView, 17> TagTokens = {
+    QLatin1StringView("BARCODESD"),
+    QLatin1StringView("BARCODECD"),
+    QLatin1StringView("0DESCMERC"),
+    QLatin1StringView("1DESCMERC"),
+    QLatin1StringView("QTDCOPIAS"),
+    QLatin1StringView("VALORMERC"),
+    QLatin1StringView("INTVALORMERC"),
+    QLatin1StringView("TAMANHO"),
+    QLatin1StringView("0SDADOSADICIONAIS"),
+    QLatin1StringView("1SDADOSADICIONAIS"),
+    QLatin1StringView("GRUPOMERC"),
+    QLatin1StringView("0FORNECEDOR"),
+    QLatin1StringView("2FORNECEDOR"),
+    QLatin1StringView("REFA"),
+    QLatin1StringView("DESCRICAOCOR"),
+    QLatin1StringView("GRADE"),
+    QLatin1StringView("CODCOR"),
+};
 
 // How many characters the split fields may take; a template's limit lines set them.
 struct TagLimits {
