@@ -1014,12 +1014,16 @@ void TDataSet::First()
 {
     CheckBrowseMode();
     DoBeforeScroll();
-    if (!rows_.empty() && current_ != 0) {
+    // The flags are set before the notice, and a change of them alone is news to controls
+    // (a navigator's buttons) too.
+    const bool moved = !rows_.empty() && current_ != 0;
+    const bool flagsChanged = !bof_ || eof_ != rows_.empty();
+    if (moved)
         SetCurrent(0);
-        NotifyData();
-    }
     bof_ = true;
     eof_ = rows_.empty();
+    if (moved || flagsChanged)
+        NotifyData();
     DoAfterScroll();
 }
 
@@ -1028,12 +1032,14 @@ void TDataSet::Last()
     CheckBrowseMode();
     DoBeforeScroll();
     const int last = static_cast<int>(rows_.size()) - 1;
-    if (last >= 0 && current_ != last) {
+    const bool moved = last >= 0 && current_ != last;
+    const bool flagsChanged = !eof_ || bof_ != rows_.empty();
+    if (moved)
         SetCurrent(last);
-        NotifyData();
-    }
     eof_ = true;
     bof_ = rows_.empty();
+    if (moved || flagsChanged)
+        NotifyData();
     DoAfterScroll();
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/Component.h"
 #include "platform/Controls.h"
+#include "platform/DbControls.h"
 #include "shared/KvEntryControls.h"
 
 #include <QPlainTextEdit>
@@ -17,11 +18,12 @@ enum class Colouring { Colour, EnabledOnly, Unknown };
 // The kinds are tested in this order and the first that matches decides.
 Colouring colouringOf(const QWidget *c)
 {
-    if (qobject_cast<const TEdit *>(c) || qobject_cast<const TRxSpinEdit *>(c))
+    if (qobject_cast<const TEdit *>(c) || qobject_cast<const TRxSpinEdit *>(c) ||
+        qobject_cast<const TDBEdit *>(c))
         return Colouring::Colour;
     if (qobject_cast<const QLineEdit *>(c) || qobject_cast<const QPlainTextEdit *>(c) ||
         qobject_cast<const QTextEdit *>(c))
-        return Colouring::EnabledOnly; // memo, currency edit, file-name edit
+        return Colouring::EnabledOnly; // memos, currency, file-name and date edits
     if (qobject_cast<const QLabel *>(c) || qobject_cast<const TSpeedButton *>(c))
         return Colouring::EnabledOnly; // graphic controls
     if (qobject_cast<const QComboBox *>(c))
@@ -30,8 +32,12 @@ Colouring colouringOf(const QWidget *c)
         return Colouring::Colour;
     if (qobject_cast<const TTabSheet *>(c))
         return Colouring::EnabledOnly;
-    if (qobject_cast<const QCheckBox *>(c) || qobject_cast<const TBitBtn *>(c))
+    if (qobject_cast<const QCheckBox *>(c))
         return Colouring::EnabledOnly;
+    if (qobject_cast<const TDBRadioGroup *>(c))
+        return Colouring::EnabledOnly; // radio group
+    if (qobject_cast<const TDBNavigator *>(c) || qobject_cast<const TBitBtn *>(c))
+        return Colouring::EnabledOnly; // panel (the navigator), bitmap button
     return Colouring::Unknown;
 }
 

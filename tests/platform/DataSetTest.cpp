@@ -428,6 +428,28 @@ TEST(DataSet, DataSourceRelaysStateAndDataToControls)
     EXPECT_EQ(state.size(), 1);
 }
 
+TEST(DataSet, FirstAndLastTellControlsOnceTheEndFlagsAreSet)
+{
+    Stock stock;
+    TDataSource source;
+    source.setDataSet(&stock.ds);
+    QList<std::pair<bool, bool>> seen; // Bof and Eof as each notice finds them
+    QObject::connect(&source, &TDataSource::dataChange, [&] {
+        seen.append({stock.ds.Bof(), stock.ds.Eof()});
+    });
+
+    stock.ds.Last();
+    stock.ds.First();
+    EXPECT_EQ(seen, (QList<std::pair<bool, bool>>{{false, true}, {true, false}}));
+
+    // Standing on the first row already, Next then Prior leaves Bof clear; First only sets it.
+    stock.ds.Next();
+    stock.ds.Prior();
+    seen.clear();
+    stock.ds.First();
+    EXPECT_EQ(seen, (QList<std::pair<bool, bool>>{{true, false}}));
+}
+
 TEST(DataSet, DataClassesAreRegistered)
 {
     RegisterDataComponents();

@@ -1,5 +1,6 @@
 #include "platform/Component.h"
 #include "platform/Controls.h"
+#include "platform/DbControls.h"
 #include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 #include "support/RecordingSink.h"
@@ -32,9 +33,20 @@ TEST(KvDisable, DisablesEveryKindAndGreysOnlyThoseThatTakeAColour)
     auto *check = new TCheckBox(&form);
     auto *button = new TBitBtn(&form);
     auto *sheet = new TTabSheet(&form);
-    const SwitchCase cases[] = {{edit, true},   {spin, true},   {group, true},   {memo, false},
-                                {money, false}, {file, false},  {label, false},  {speed, false},
-                                {combo, false}, {check, false}, {button, false}, {sheet, false}};
+    // The data-aware kinds: only the edit takes a colour.
+    auto *dbEdit = new TDBEdit(&form);
+    auto *dbMemo = new TDBMemo(&form);
+    auto *dbDate = new TDBDateEdit(&form);
+    auto *dbText = new TDBText(&form);
+    auto *dbCombo = new TRxDBComboBox(&form);
+    auto *dbCheck = new TDBCheckBox(&form);
+    auto *dbRadio = new TDBRadioGroup(&form);
+    auto *navigator = new TDBNavigator(&form);
+    const SwitchCase cases[] = {{edit, true},     {spin, true},     {group, true},    {memo, false},
+                                {money, false},   {file, false},    {label, false},   {speed, false},
+                                {combo, false},   {check, false},   {button, false},  {sheet, false},
+                                {dbEdit, true},   {dbMemo, false},  {dbDate, false},  {dbText, false},
+                                {dbCombo, false}, {dbCheck, false}, {dbRadio, false}, {navigator, false}};
     QList<QWidget *> all;
     for (const SwitchCase &c : cases)
         all.append(c.control);
