@@ -1,5 +1,7 @@
 #include "host/LabelRun.h"
 
+#include "data/KvDataCenter.h"
+#include "data/KvDbEdit.h"
 #include "host/Conf.h"
 #include "host/Main.h"
 #include "host/PortDelivery.h"
@@ -29,6 +31,8 @@ void EnsureApplication()
         RegisterDataComponents();
         RegisterKvEntryControls();
         RegisterKvSetDefaultPrinter();
+        RegisterKvDataCenter();
+        RegisterKvDataControls();
         registered = true;
     }
     if (QCoreApplication::instance()) {

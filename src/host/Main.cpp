@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -98,6 +99,20 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     Com = create<TComPort>(QStringLiteral("Com"));
     // COM1 and COM2 are the machine's first serial devices unless section Portas names others.
     Com->setDeviceResolver([this](const QString &name) { return SerialDevice(Dir->SystemDir(), name); });
+    Tovo = create<TDatabase>(QStringLiteral("Tovo"));
+    Tovo->setAliasName(QStringLiteral("Tovo"));
+    Tovo->setDatabaseName(QStringLiteral("Tovo"));
+    Tovo->setLoginPrompt(false);
+    Tovo->setSessionName(QStringLiteral("Default"));
+    Tovo->setAliasDir(Dir->SystemDir());
+    Cores = create<TTable>(QStringLiteral("Cores"));
+    Cores->setDatabaseName(QStringLiteral("Tovo"));
+    Cores->setTableName(QStringLiteral("Cores"));
+    Cores->setIndexFieldNames(QStringLiteral("codcor"));
+    MercCores = create<TTable>(QStringLiteral("MercCores"));
+    MercCores->setDatabaseName(QStringLiteral("Tovo"));
+    MercCores->setTableName(QStringLiteral("MercCores"));
+    MercCores->setIndexFieldNames(QStringLiteral("RefA;CodCor"));
 
     createControls();
     LoadedAll();
@@ -106,7 +121,11 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     MainBarcode = this;
 }
 
-TMainBarcode::~TMainBarcode() = default;
+TMainBarcode::~TMainBarcode()
+{
+    // The edit goes with the children, after this part of the form: it must not call back.
+    eCodCor->removeEventFilter(this);
+}
 
 template <class T>
 T *TMainBarcode::addEntry(const QString &name, const QString &label, int left, int top, int width)
@@ -254,6 +273,8 @@ void TMainBarcode::bindHandlers()
     connect(BConfig, &QToolButton::clicked, this, guarded([this] { BConfigClick(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
     connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
+    connect(eCodCor, &QLineEdit::textChanged, this, guarded([this] { eCodCorChange(); }));
+    eCodCor->installEventFilter(this); // leaving the field: eCodCorExit
 }
 
 void TMainBarcode::FormCreate()
@@ -457,6 +478,43 @@ QString TMainBarcode::BarcodeText() const
         return code;
     }
     return QString();
+}
+
+void TMainBarcode::eCodCorChange()
+{
+    LookUpColour(false);
+}
+
+void TMainBarcode::eCodCorExit()
+{
+    LookUpColour(true);
+}
+
+void TMainBarcode::LookUpColour(bool leaving)
+{
+    const QString colour = eCodCor->text();
+    if (LocateKey(MercCores, QStringLiteral("RefA;CodCor"), {eRefA->text(), colour})) {
+        // A colour listed for the reference but missing from Cores shows no name rather than
+        // the name of the record Cores happened to stand on.
+        const bool named = LocateKey(Cores, QStringLiteral("codcor"), {colour});
+        eDescricaoCor->setText(named ? Cores->FieldByName(QStringLiteral("cor"))->AsString() : QString());
+        return;
+    }
+    if (leaving)
+        MsgInfo({QStringLiteral("Cor não disponivel para ref"), eRefA->text()});
+    eDescricaoCor->setText(QString());
+}
+
+bool TMainBarcode::eventFilter(QObject *watched, QEvent *event)
+{
+    // Leaving the field for another control of the form; the window losing the focus as a
+    // whole (another window, a popup, the dialog closing) is no exit.
+    if (watched == eCodCor && event->type() == QEvent::FocusOut && isVisible()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            runGuarded([this] { eCodCorExit(); });
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 void TMainBarcode::showEvent(QShowEvent *event)

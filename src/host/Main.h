@@ -1,6 +1,7 @@
 #pragma once
 
 #include "barcode/Barcode.h"
+#include "platform/Bde.h"
 #include "platform/ComPort.h"
 #include "platform/Component.h"
 #include "platform/Controls.h"
@@ -40,6 +41,10 @@ public:
     void BConfigClick();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // The colour lookup: the name of the colour in eCodCor when the colour tables list it for the
+    // reference in eRefA, else an empty description (leaving the field also says so).
+    void eCodCorChange();
+    void eCodCorExit();
 
     // The code text that every printing path encodes or prints.
     QString BarcodeText() const;
@@ -117,14 +122,21 @@ public:
     TFormStorage *Conf;
     TKvPathManager *Dir;
     TComPort *Com;
+    // The host's database (alias "Tovo" in the system folder) and its colour tables, opened at
+    // their first use.
+    TDatabase *Tovo;
+    TTable *Cores;
+    TTable *MercCores;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void bindHandlers();
+    void LookUpColour(bool leaving);
     template <class T> T *addEntry(const QString &name, const QString &label, int left, int top, int width);
 };
 

@@ -1,5 +1,6 @@
 #include "shared/KvRoutines.h"
 
+#include "platform/Bde.h"
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
@@ -256,6 +257,36 @@ void ShellOpenFile(const QString &file, int verb)
         MsgAbort({Variant::string(QStringLiteral("Não foi possível encontrar o arquivo ") + file +
                                   QStringLiteral(" ou o programa para executar a ação espeficada"))});
     currentShellHandler()(file, verb);
+}
+
+// ---- Key locator ----------------------------------------------------------------------------
+
+bool LocateKey(TTable *table, const QString &keyFields, const QList<Variant> &values)
+{
+    if (table->IndexFieldNames() != keyFields)
+        table->setIndexFieldNames(keyFields);
+    if (!table->Active())
+        table->Open();
+    // What decides is the record the table then stands on, not the search's own answer.
+    table->FindKey(values);
+    const QStringList names = keyFields.split(u';');
+    if (values.size() == 1)
+        return table->FieldByName(names.first().trimmed())->AsString().toUpper() ==
+               values.first().toText().toUpper();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i >= names.size() || table->FieldByName(names[i].trimmed())->AsString() != values[i].toText())
+            return false;
+    }
+    return true;
+}
+
+bool LocateKey(TDataSet *dataSet, const QString &keyFields, const QList<Variant> &values)
+{
+    if (auto *table = qobject_cast<TTable *>(dataSet))
+        return LocateKey(table, keyFields, values);
+    if (!dataSet->Active())
+        dataSet->Open();
+    return dataSet->Locate(keyFields, values, TDataSet::loCaseInsensitive);
 }
 
 } // namespace kv

@@ -15,6 +15,9 @@
 
 namespace kv {
 
+class TDataSet;
+class TTable;
+
 // ---- Message routines -----------------------------------------------------------------------
 
 // One text from a list of values: for each value a blank and its text, for the kinds small
@@ -85,5 +88,16 @@ void defaultShellHandler(const QString &file, int verb);
 void KvDisable(const QList<QWidget *> &controls, bool enable);
 void KvEnableControls(const QList<QWidget *> &controls);
 void KvDisableControls(const QList<QWidget *> &controls);
+
+// ---- Key locator ----------------------------------------------------------------------------
+
+// A table of the desktop layer: takes `keyFields` (names separated by ";") as its index field
+// names when they differ, opens when closed and finds the key. With one value the key field's
+// text must equal the value's text without regard to case; with more, each key field's text
+// must equal its value exactly. True when the table stands on such a record.
+bool LocateKey(TTable *table, const QString &keyFields, const QList<Variant> &values);
+// Any other dataset: opens when closed and locates the values without regard to case. A table
+// takes the table form.
+bool LocateKey(TDataSet *dataSet, const QString &keyFields, const QList<Variant> &values);
 
 } // namespace kv

@@ -1,0 +1,96 @@
+#include "data/KvDataCenter.h"
+
+#include "data/KvQuery.h"
+#include "platform/ClassRegistry.h"
+#include "shared/KvRoutines.h"
+
+namespace kv {
+
+namespace {
+QString &branchFieldName()
+{
+    static QString name;
+    return name;
+}
+} // namespace
+
+TKvDataCenter::TKvDataCenter(QObject *owner) : TComponent(owner)
+{
+    setBranchFieldName(QStringLiteral("CodFilial"));
+}
+
+TKvDataCenter::~TKvDataCenter() = default;
+
+QString TKvDataCenter::BranchFieldName()
+{
+    return branchFieldName();
+}
+
+void TKvDataCenter::setBranchFieldName(const QString &name)
+{
+    branchFieldName() = name;
+}
+
+void TKvDataCenter::setDesc_CodFilial(const QString &name)
+{
+    descCodFilial_ = name;
+    setBranchFieldName(name);
+}
+
+bool TKvDataCenter::AcceptScratchQuery(TDataSet *query)
+{
+    if (!query || qobject_cast<TKvReadOnlyQuery *>(query))
+        return true;
+    MsgError(
+        {QStringLiteral("Não é possível definir um componente que não seje derivado do KvReadOnlyQuery")});
+    return false;
+}
+
+void TKvDataCenter::setReadOnlyQuery(TDataSet *query)
+{
+    readOnlyQuery_ = query;
+    if (!AcceptScratchQuery(query))
+        readOnlyQuery_ = nullptr;
+}
+
+void TKvDataCenter::setReadOnlyQuery2(TDataSet *query)
+{
+    readOnlyQuery2_ = query;
+    if (!AcceptScratchQuery(query))
+        readOnlyQuery2_ = nullptr;
+}
+
+void TKvDataCenter::setKvMetaData(TKvMetadata *metadata)
+{
+    kvMetaData_ = metadata;
+    if (metadata && connection_ && !metadata->Connection())
+        metadata->setConnection(connection_);
+}
+
+void TKvDataCenter::ReadBranchCode()
+{
+    // There is no design time in a running program, so the dataset is always opened.
+    if (!conf_ || !conf_->DataSet())
+        return;
+    TDataSet *dataSet = conf_->DataSet();
+    dataSet->Open();
+    branchCode_ = dataSet->FieldByName(BranchFieldName())->AsInteger();
+}
+
+namespace {
+template <class T> void registerComponent(const char *name)
+{
+    RegisterClass(QLatin1String(name), [](TForm *owner, QWidget *) -> QObject * { return new T(owner); });
+}
+} // namespace
+
+void RegisterKvDataCenter()
+{
+    registerComponent<TKvDataCenter>("TKvDataCenter");
+    registerComponent<TKvConnection>("TKvConnection");
+    registerComponent<TKvMetadata>("TKvMetadata");
+    registerComponent<TKvQuery>("TKvQuery");
+    registerComponent<TKvReadOnlyQuery>("TKvReadOnlyQuery");
+}
+
+} // namespace kv
