@@ -3,6 +3,7 @@
 #include "platform/NumberFormat.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -1189,12 +1190,35 @@ Variant TDataSet::Lookup(const QString &keyFields, const QList<Variant> &values,
 
 int TDataSet::FindRow(const QList<TField *> &keyFields, const QList<QVariant> &key) const
 {
+    // Runs over every row on each key search: no cell is copied, and texts, the usual keys,
+    // are compared as texts without the variant's type dispatch.
+    struct KeyPart {
+        int column;
+        const QVariant *value;
+        bool null;
+        const QString *text;
+    };
+    QVarLengthArray<KeyPart, 4> parts;
+    for (int i = 0; i < keyFields.size(); ++i) {
+        const QVariant &k = key[i];
+        const bool null = isNull(&k);
+        const QString *text =
+            !null && k.typeId() == QMetaType::QString ? static_cast<const QString *>(k.constData()) : nullptr;
+        parts.append({keyFields[i]->column_, &k, null, text});
+    }
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+        const TRecordValues &row = rows_[r];
         bool match = true;
-        for (int i = 0; i < keyFields.size() && match; ++i) {
-            const int col = keyFields[i]->column_;
-            const QVariant &v = col >= 0 && col < rows_[r].size() ? rows_[r][col] : QVariant();
-            match = isNull(&v) ? isNull(&key[i]) : (!isNull(&key[i]) && v == key[i]);
+        for (const KeyPart &part : parts) {
+            const QVariant *v = part.column >= 0 && part.column < row.size() ? &row[part.column] : nullptr;
+            if (part.text && v && v->typeId() == QMetaType::QString) {
+                const auto *cell = static_cast<const QString *>(v->constData());
+                match = !cell->isNull() && *cell == *part.text;
+            } else {
+                match = !v || isNull(v) ? part.null : (!part.null && *v == *part.value);
+            }
+            if (!match)
+                break;
         }
         if (match)
             return r;
