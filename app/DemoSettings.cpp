@@ -36,7 +36,8 @@ void ensureDemoCompany(const TKvDir &dir)
 }
 
 // A colour database for the alias "Tovo", so that the colour lookup finds the sample product's
-// colour (reference "CAM-0458", colour "12") and a few more. It is written whole or not at all.
+// colour (reference "CAM-0458", colour "12") and a few more. It is built under a scratch name
+// and renamed into place, so a run cut short never leaves a half database that later runs trust.
 void ensureDemoDatabase(const TKvDir &dir)
 {
     const QString fileName = dir.SystemDir() + QStringLiteral("/Tovo.db");
@@ -52,10 +53,12 @@ void ensureDemoDatabase(const TKvDir &dir)
     if (!QCoreApplication::instance())
         passingApplication.emplace(argc, argv);
     const QString connection = QStringLiteral("kv-demo-database");
+    const QString scratchName = fileName + QStringLiteral(".part");
+    QFile::remove(scratchName);
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(fileName);
+        db.setDatabaseName(scratchName);
         if (db.open() && db.transaction()) {
             QSqlQuery q(db);
             auto run = [&q](const char *statement, const QList<QString> &values = {}) {
@@ -88,8 +91,10 @@ void ensureDemoDatabase(const TKvDir &dir)
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    if (failure.isEmpty() && !QFile::rename(scratchName, fileName))
+        failure = QStringLiteral("cannot rename %1").arg(scratchName);
     if (!failure.isEmpty()) {
-        QFile::remove(fileName);
+        QFile::remove(scratchName);
         throw EInOutError::CannotCreate(fileName, failure);
     }
 }

@@ -147,11 +147,11 @@ void preparePostgres()
     writeCompanyChain(db->windowsDir);
     writeFile(
         db->systemDir() + QStringLiteral("/Aliases.ini"),
-        QStringLiteral("[Tovo]\ndriver=postgresql\nhost=%1\nport=%2\nuser=%3\npassword=%4\ndatabase=%5\n"
-                       "options=%6\n")
+        // The alias's password comes from PGPASSFILE, which the test server's script names.
+        QStringLiteral("[Tovo]\ndriver=postgresql\nhost=%1\nport=%2\nuser=%3\ndatabase=%4\noptions=%5\n")
             .arg(host)
             .arg(port)
-            .arg(user, password, database, options)
+            .arg(user, database, options)
             .toUtf8());
     databases().push_back(std::move(db));
 }

@@ -15,6 +15,8 @@
 # Run as root, the scheduler runs its backends as the user lp: DIR and every folder above it must
 # be searchable by lp. A domain socket path holds at most 107 bytes.
 set -euo pipefail
+# cupsd lives in /usr/sbin, which an ordinary user's PATH lacks on Debian.
+PATH=$PATH:/usr/sbin:/sbin
 
 usage()
 {
@@ -39,7 +41,7 @@ running_pid()
 
 print_environment()
 {
-    echo "export CUPS_SERVER=$dir/cups.sock"
+    echo "export CUPS_SERVER=$dir/run/cups.sock"
     echo "export CUPS_SERVERROOT=$dir/etc"
     echo "export HOME=$dir/home"
 }
@@ -80,7 +82,7 @@ EOF
     # Anyone who can reach the socket may administer the scheduler: only the test's own processes
     # can, through the folder's permissions.
     cat >"$dir/etc/cupsd.conf" <<EOF
-Listen $dir/cups.sock
+Listen $dir/run/cups.sock
 LogLevel info
 MaxLogSize 0
 Browsing No
@@ -120,7 +122,9 @@ start()
     }
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd -P)
-    mkdir -p "$dir"/{etc/ppd,spool/tmp,cache,state/certs,log,home}
+    mkdir -p "$dir"/{etc/ppd,spool/tmp,cache,state/certs,log,home,run}
+    # Only the account that started the scheduler reaches its socket.
+    chmod 0700 "$dir/run"
     chmod 0755 "$dir" "$dir"/{etc,etc/ppd,cache,state,log,home}
     if [[ $(id -u) -eq 0 ]]; then
         # The backends, run as lp, read the spooled documents.
@@ -135,7 +139,7 @@ start()
             exit 1
         fi
     fi
-    rm -f "$dir/cups.sock"
+    rm -f "$dir/run/cups.sock"
     write_configuration
 
     # Foreground mode keeps the process ours to stop; it runs in the background of this script.
@@ -149,15 +153,15 @@ start()
             cat "$dir/log/cupsd.out" >&2 || true
             exit 1
         fi
-        if [[ -S $dir/cups.sock ]] &&
-            CUPS_SERVER="$dir/cups.sock" CUPS_SERVERROOT="$dir/etc" HOME="$dir/home" \
+        if [[ -S $dir/run/cups.sock ]] &&
+            CUPS_SERVER="$dir/run/cups.sock" CUPS_SERVERROOT="$dir/etc" HOME="$dir/home" \
                 lpstat -r 2>/dev/null | grep -q "is running"; then
             print_environment
             return 0
         fi
         sleep 0.1
     done
-    echo "cupsd did not answer on $dir/cups.sock within 10 seconds" >&2
+    echo "cupsd did not answer on $dir/run/cups.sock within 10 seconds" >&2
     stop
     exit 1
 }
@@ -173,7 +177,7 @@ stop()
         done
         kill -0 "$pid" 2>/dev/null && kill -KILL "$pid"
     fi
-    rm -f "$(pid_file)" "$dir/cups.sock"
+    rm -f "$(pid_file)" "$dir/run/cups.sock"
 }
 
 case $command in

@@ -73,7 +73,8 @@ start() {
     cd "$dir" # the owner account may not be able to enter the caller's folder
 
     if [ ! -f "$dir/data/PG_VERSION" ]; then
-        # Only the local socket trusts the administrator; TCP clients give a password.
+        # Only the local socket trusts the administrator, and only its owner can open it; TCP
+        # clients give a password.
         as_owner "$bindir/initdb" -D "$dir/data" -U "$admin" -E UTF8 --no-locale \
             --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 || {
             cat "$dir/initdb.log" >&2
@@ -87,7 +88,7 @@ start() {
         port=$((20000 + RANDOM % 30000))
         port_in_use "$port" && continue
         if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-            -o "-p $port -k $dir -h 127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+            -o "-p $port -k $dir -c unix_socket_permissions=0700 -h 127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
             start >/dev/null; then
             started=1
             break
@@ -110,8 +111,10 @@ start() {
         "${psql[@]}" -c "create database $database owner $role"
     fi
 
+    # Connections configured without a password (database aliases) find it where libpq looks.
+    (umask 077 && echo "127.0.0.1:$port:$database:$role:$password" >"$dir/pgpass")
     cat >"$dir/env" <<EOF
-export KV_TEST_PG_HOST=127.0.0.1 KV_TEST_PG_PORT=$port KV_TEST_PG_USER=$role KV_TEST_PG_PASSWORD=$password KV_TEST_PG_DATABASE=$database
+export KV_TEST_PG_HOST=127.0.0.1 KV_TEST_PG_PORT=$port KV_TEST_PG_USER=$role KV_TEST_PG_PASSWORD=$password KV_TEST_PG_DATABASE=$database PGPASSFILE=$dir/pgpass
 EOF
     chmod 600 "$dir/env"
     cat "$dir/env"

@@ -106,17 +106,19 @@ public:
 void saveLabelJob(TMainBarcode &d, const QString &fileName)
 {
     const QString type = Confs ? Confs->CbTipoImpressora->Text() : QString();
-    QByteArray job;
-    d.JobSink = [&job](const QByteArray &bytes) { job = bytes; };
-    if (type == ThermalPrinterType)
-        d.PrintThermalJob();
-    else if (type == TagTemplateType)
-        d.PrintTagTemplate();
-    else
+    if (type != ThermalPrinterType && type != TagTemplateType)
         throw Exception(QStringLiteral("The printer type \"%1\" builds no label-printer job to save: "
                                        "--save-job needs \"%2\" or \"%3\"")
                             .arg(type, ThermalPrinterType, TagTemplateType));
-    d.JobSink = nullptr;
+    QByteArray job;
+    d.JobSink = [&job](const QByteArray &bytes) { job = bytes; };
+    // The sink refers to this frame: it goes whichever way the job ends.
+    const std::unique_ptr<TMainBarcode, void (*)(TMainBarcode *)> sinkReset(
+        &d, [](TMainBarcode *dialog) { dialog->JobSink = nullptr; });
+    if (type == ThermalPrinterType)
+        d.PrintThermalJob();
+    else
+        d.PrintTagTemplate();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(job) != job.size() || !file.commit())
         throw EInOutError::CannotCreate(fileName, file.errorString());

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -123,9 +124,14 @@ PendingSends &pendingSends()
 
 constexpr int ConnectTimeoutMs = 10000;
 constexpr int SendTimeoutMs = 30000;
+// A whole send ends before the export stops waiting for it, so no send outlives the wait.
+constexpr int SendDeadlineMs = NetworkDeliveryWaitMs - 5000;
 
-bool waitFor(int fd, short events, int timeoutMs)
+bool waitFor(int fd, short events, int timeoutMs, std::chrono::steady_clock::time_point deadline)
 {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    timeoutMs = int(std::min<long long>(timeoutMs, std::max<long long>(left.count(), 0)));
     pollfd p{fd, events, 0};
     int r;
     do
@@ -137,6 +143,7 @@ bool waitFor(int fd, short events, int timeoutMs)
 // Returns an empty text on success, else the reason.
 std::string sendOverTcp(const std::string &host, const std::string &service, const std::string &bytes)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SendDeadlineMs);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -156,7 +163,7 @@ std::string sendOverTcp(const std::string &host, const std::string &service, con
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             if (errno != EINPROGRESS)
                 error = errno;
-            else if (!waitFor(fd, POLLOUT, ConnectTimeoutMs))
+            else if (!waitFor(fd, POLLOUT, ConnectTimeoutMs, deadline))
                 error = ETIMEDOUT;
             else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
                 error = errno;
@@ -176,8 +183,8 @@ std::string sendOverTcp(const std::string &host, const std::string &service, con
         if (n > 0) {
             sent += size_t(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!waitFor(fd, POLLOUT, SendTimeoutMs)) {
-                reason = "the printer took nothing for 30 seconds";
+            if (!waitFor(fd, POLLOUT, SendTimeoutMs, deadline)) {
+                reason = "the printer stopped taking the job";
                 break;
             }
         } else {

@@ -108,7 +108,8 @@ void TDatabase::Open()
         connection_->setHostName(aliases.readString(alias, QStringLiteral("host")));
         connection_->setPort(aliases.readInteger(alias, QStringLiteral("port"), 0));
         connection_->setUser(aliases.readString(alias, QStringLiteral("user")));
-        connection_->setPassword(aliases.readString(alias, QStringLiteral("password")));
+        // No password is kept in a settings file: the database client's own store supplies it
+        // (for PostgreSQL ~/.pgpass or the file PGPASSFILE names).
         connection_->setProperties(
             aliases.readString(alias, QStringLiteral("options")).split(u';', Qt::SkipEmptyParts));
     } else if (!QFileInfo::exists(dir.filePath(database))) {

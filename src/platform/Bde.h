@@ -6,8 +6,8 @@ namespace kv {
 
 // A named database of the desktop layer. Its alias is a section of "Aliases.ini" in the alias
 // folder, with the keys driver (a protocol of TDbConnection, default "sqlite"), database (for
-// SQLite a file, relative to the alias folder; default "<alias>.db"), host, port, user, password
-// and options (driver options separated by ";"); without that section, the SQLite file
+// SQLite a file, relative to the alias folder; default "<alias>.db"), host, port, user and
+// options (driver options separated by ";"), never a password; without that section, the SQLite file
 // "<alias>.db" in the alias folder. The alias folder is AliasDir when set, else the process-wide
 // folder of SetAliasFolder, which the host sets to its system folder (this layer knows no
 // product paths).

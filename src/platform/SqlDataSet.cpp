@@ -744,6 +744,7 @@ void TSqlDataSet::PrepareWriteBack(const QString &table)
     updateTable_.clear();
     tableColumns_.clear();
     keyColumns_.clear();
+    primaryKey_ = false;
     const QList<TFieldDef> &defs = FieldDefs();
     tableColumnOf_ = QList<int>(defs.size(), -1);
     if (table.isEmpty() || !openConnection_)
@@ -771,8 +772,13 @@ void TSqlDataSet::PrepareWriteBack(const QString &table)
                 wholeKey = false;
             key.append({columns[j].KeyOrdinal, def});
         }
+    // Rows that lack part of their table's key cannot be told apart: such a result stays
+    // read-only rather than have one edit rewrite every row with the same values.
+    if (!key.isEmpty() && !wholeKey)
+        return;
     std::sort(key.begin(), key.end());
-    if (!key.isEmpty() && wholeKey) {
+    primaryKey_ = !key.isEmpty();
+    if (primaryKey_) {
         for (const auto &k : std::as_const(key))
             keyColumns_.append(k.second);
     } else {
@@ -813,6 +819,23 @@ QString TSqlDataSet::KeyCondition(const TRecordValues &old, QList<QVariant> &val
         }
     }
     return parts.join(QStringLiteral(" and "));
+}
+
+// A table without a primary key names a record by all its values, which other records may
+// share: the change is refused unless exactly one record has them.
+void TSqlDataSet::CheckOneRecord(const QString &where, const QList<QVariant> &values) const
+{
+    if (primaryKey_)
+        return;
+    QSqlQuery q =
+        ExecuteStatement(*openConnection_,
+                         QStringLiteral("select count(*) from %1 where %2").arg(updateTable_, where), values);
+    const qlonglong count = q.next() ? q.value(0).toLongLong() : 0;
+    if (count == 0)
+        Error(recordChanged());
+    if (count > 1)
+        Error(QStringLiteral("The record cannot be told apart from %1 other record(s) with the same values")
+                  .arg(count - 1));
 }
 
 void TSqlDataSet::ReadBack(QSqlQuery &query, TRecordValues &values) const
@@ -878,7 +901,10 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
     }
     if (names.isEmpty())
         return;
-    const QString where = KeyCondition(*old, binds);
+    QList<QVariant> keyValues;
+    const QString where = KeyCondition(*old, keyValues);
+    CheckOneRecord(where, keyValues);
+    binds += keyValues;
     sql = QStringLiteral("update %1 set %2 where %3")
               .arg(updateTable_, names.join(QStringLiteral(", ")), where);
     if (returning)
@@ -899,6 +925,7 @@ void TSqlDataSet::InternalDelete(const TRecordValues &values)
         Error(QStringLiteral("Cannot modify a read-only dataset"));
     QList<QVariant> binds;
     const QString where = KeyCondition(values, binds);
+    CheckOneRecord(where, binds);
     QSqlQuery q = ExecuteStatement(*openConnection_,
                                    QStringLiteral("delete from %1 where %2").arg(updateTable_, where), binds);
     if (q.numRowsAffected() == 0)

@@ -208,6 +208,7 @@ private:
     void Fetch();
     void PrepareWriteBack(const QString &table);
     QString KeyCondition(const TRecordValues &old, QList<QVariant> &values) const;
+    void CheckOneRecord(const QString &where, const QList<QVariant> &values) const;
     void ReadBack(QSqlQuery &query, TRecordValues &values) const;
     QString Column(int def) const;
 
@@ -220,6 +221,7 @@ private:
     QList<TTableColumn> tableColumns_;
     // Columns of the rows that identify a record: the primary key, else every written column.
     QList<int> keyColumns_;
+    bool primaryKey_ = false;
 };
 
 // A query of one SQL text with ":name" parameters. Setting the SQL closes the query and keeps the

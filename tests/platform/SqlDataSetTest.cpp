@@ -252,6 +252,44 @@ TEST_P(SqlDataSetTest, QueriesThatAreNotLiveRefuseEdits)
     EXPECT_EQ(ro.RecordCount(), 3);
 }
 
+TEST_P(SqlDataSetTest, LiveRowsThatCannotNameOneRecordAreNeverWrittenToMany)
+{
+    // Rows without their table's key stay read-only.
+    auto keyless = query(QStringLiteral("select refa, descricao from merc"), true);
+    keyless->Open();
+    EXPECT_FALSE(keyless->CanModify());
+    EXPECT_EQ(errorOf([&] { keyless->Edit(); }), QStringLiteral("Q: Cannot modify a read-only dataset"));
+
+    // A table without a key: a record shared by equal twins is refused, a unique one is written.
+    db.exec(QStringLiteral("create table twin (nome varchar(10), qtd integer)"));
+    for (const auto &[nome, qtd] : {std::pair{"A", 1}, std::pair{"A", 1}, std::pair{"B", 2}})
+        db.exec(QStringLiteral("insert into twin values (?, ?)"), {nome, qtd});
+    auto twins = query(QStringLiteral("select nome, qtd from twin order by nome"), true);
+    twins->Open();
+    twins->Edit();
+    twins->FieldByName(QStringLiteral("qtd"))->setAsInteger(5);
+    EXPECT_EQ(
+        errorOf([&] { twins->Post(); }),
+        QStringLiteral("Q: The record cannot be told apart from 1 other record(s) with the same values"));
+    EXPECT_EQ(twins->State(), TDataSet::dsEdit);
+    twins->Cancel();
+    EXPECT_EQ(
+        errorOf([&] { twins->Delete(); }),
+        QStringLiteral("Q: The record cannot be told apart from 1 other record(s) with the same values"));
+    twins->Last();
+    twins->Edit();
+    twins->FieldByName(QStringLiteral("qtd"))->setAsInteger(7);
+    twins->Post();
+
+    auto check = query(QStringLiteral("select nome, qtd from twin order by nome, qtd"));
+    check->Open();
+    QStringList rows;
+    for (; !check->Eof(); check->Next())
+        rows.append(check->FieldByName(QStringLiteral("nome"))->AsString() + u'|' +
+                    check->FieldByName(QStringLiteral("qtd"))->AsString());
+    EXPECT_EQ(rows, (QStringList{"A|1", "A|1", "B|7"}));
+}
+
 TEST_P(SqlDataSetTest, ParametersBindByNameAndIndexAndStayValues)
 {
     auto q = query(QStringLiteral("select refa from merc where descricao like :pat and qtd >= :Min and "

@@ -117,11 +117,11 @@ public:
     {
         if (engine_ == TestEngine::SQLite)
             return QStringLiteral("[%1]\ndriver=sqlite\ndatabase=test.db\n").arg(alias);
-        return QStringLiteral("[%1]\ndriver=postgresql\nhost=%2\nport=%3\nuser=%4\npassword=%5\ndatabase=%6\n"
-                              "options=%7\n")
+        // The password comes from the server's password file (PGPASSFILE), as a user's would.
+        return QStringLiteral("[%1]\ndriver=postgresql\nhost=%2\nport=%3\nuser=%4\ndatabase=%5\noptions=%6\n")
             .arg(alias, host_)
             .arg(port_)
-            .arg(user_, password_, database_, options());
+            .arg(user_, database_, options());
     }
 
     // A column type per engine for what the tests need.
