@@ -1,6 +1,7 @@
 #include "platform/Bde.h"
 
 #include "platform/IniFile.h"
+#include "platform/NumberFormat.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -273,6 +274,13 @@ bool TTable::FindKey(const QList<Variant> &values)
     QList<QVariant> binds;
     QStringList parts;
     for (int i = 0; i < values.size(); ++i) {
+        // A text that is no number names no row of a numeric key; PostgreSQL would refuse the
+        // comparison itself instead of finding nothing.
+        if (values[i].isText() && qobject_cast<const TNumericField *>(FindField(keys[i]))) {
+            double number = 0;
+            if (!tryStrToFloat(values[i].toText(), number))
+                return false;
+        }
         if (values[i].isNull() || values[i].isEmpty()) {
             parts.append(keys[i] + QStringLiteral(" is null"));
         } else {

@@ -113,6 +113,18 @@ TEST_P(BdeTest, FindKeyComparesTheKeyTextExactly)
     EXPECT_EQ(text(*merc, "RefA") + u'/' + text(*merc, "CodCor"), QStringLiteral("100/05"));
 }
 
+TEST_P(BdeTest, TextsThatAreNoNumberFindNothingInANumericKey)
+{
+    db.exec(QStringLiteral("create table Tamanhos (codigo integer primary key, nome varchar(10))"));
+    db.exec(QStringLiteral("insert into Tamanhos values (7, 'M')"));
+    auto sizes = table(QStringLiteral("Tamanhos"), QStringLiteral("codigo"));
+    sizes->Open();
+    for (const char *key : {"", "M", "7x"})
+        EXPECT_FALSE(sizes->FindKey({key})) << key;
+    EXPECT_TRUE(sizes->FindKey({"7"}));
+    EXPECT_EQ(text(*sizes, "nome"), QStringLiteral("M"));
+}
+
 TEST_P(BdeTest, TablesAreEditedInPlaceUnlessReadOnly)
 {
     auto cores = table(QStringLiteral("Cores"), QStringLiteral("codcor"));
