@@ -1,5 +1,6 @@
 #include "platform/Bde.h"
 
+#include "support/DatabaseErrors.h"
 #include "support/TestDatabases.h"
 #include "support/TestFiles.h"
 
@@ -8,16 +9,6 @@
 using namespace kv;
 
 namespace {
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EDatabaseError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // The colour tables behind the alias "Tovo", whose section in Aliases.ini leads to the test's
 // database; the alias folder is the process-wide one, as the host sets it.

@@ -3,6 +3,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/DataComponents.h"
 #include "platform/NumberFormat.h"
+#include "support/DatabaseErrors.h"
 
 #include <QSignalSpy>
 
@@ -35,16 +36,6 @@ struct Stock {
     QString name() const { return ds.FieldByName(QStringLiteral("name"))->AsString(); }
     TDataSet ds;
 };
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EDatabaseError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/SqlDataSet.h"
 
+#include "support/DatabaseErrors.h"
 #include "support/TestDatabases.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,6 @@
 using namespace kv;
 
 namespace {
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EDatabaseError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // A merchandise table with three rows on each engine.
 class SqlDataSetTest : public DatabaseTest {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/DataSet.h"
+
+#include <QString>
+
+#include <functional>
+
+// The message of the database error that `action` raises, or "<no error>".
+inline QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const kv::EDatabaseError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
