@@ -1,5 +1,6 @@
 // Batch use of the host program, run as a script runs it: no display, no operator.
 #include "support/CompanyChain.h"
+#include "support/HeadlessHost.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -36,25 +37,11 @@ protected:
         return QFileInfo(QStringLiteral(KV_HOST_PROGRAM)).absolutePath() + QStringLiteral("/tmp");
     }
 
-    struct Result {
-        int status;
-        QString err;
-    };
-    Result run(const QStringList &arguments)
+    HeadlessRun run(const QStringList &arguments)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("KV_WINDIR"), windows.path());
+        QProcessEnvironment env;
         env.insert(QStringLiteral("KV_PRINT_TO_PDF"), pdfs.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KV_HOST_PROGRAM),
-                QStringList{QStringLiteral("--product"), windows.filePath(QStringLiteral("produto.ini"))} +
-                    arguments);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+        return runHeadlessHost(windows.path(), arguments, env);
     }
     QString settings() const
     {
@@ -76,7 +63,7 @@ protected:
 TEST_F(BatchTest, SavePreviewComposesWithTheStoredSettings)
 {
     const QString png = out.filePath(QStringLiteral("preview.png"));
-    const Result r = run({QStringLiteral("--save-preview"), png});
+    const HeadlessRun r = run({QStringLiteral("--save-preview"), png});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(347, 173));
     if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
@@ -89,7 +76,7 @@ TEST_F(BatchTest, SavePreviewComposesWithTheStoredSettings)
 TEST_F(BatchTest, PrintPrintsTheSheetOncePerCopy)
 {
     ASSERT_TRUE(QDir().mkpath(sheetFolder()));
-    const Result r = run({QStringLiteral("--print")});
+    const HeadlessRun r = run({QStringLiteral("--print")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(pdfs.path()).entryList(QDir::Files).size(), 2);
     const QString sheet = sheetFolder() + QStringLiteral("/barcode.bmp");
@@ -112,7 +99,7 @@ TEST_F(BatchTest, PrintPrintsTheSheetOncePerCopy)
 TEST_F(BatchTest, ReportedErrorsGiveStatusOne)
 {
     // No sheet folder: the file error, nothing printed.
-    Result r = run({QStringLiteral("--print")});
+    HeadlessRun r = run({QStringLiteral("--print")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("error: Cannot create file"))) << r.err.toStdString();
     EXPECT_TRUE(QDir(pdfs.path()).isEmpty());

@@ -1,10 +1,10 @@
 // --save-job: the label-printer job of the configured type, written to a file by the program as
 // a script runs it.
 #include "support/CompanyChain.h"
+#include "support/HeadlessHost.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,25 +30,7 @@ protected:
                        QByteArray::number(copies) + "\n");
     }
 
-    struct Result {
-        int status;
-        QString err;
-    };
-    Result run(const QStringList &arguments)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("KV_WINDIR"), windows.path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KV_HOST_PROGRAM),
-                QStringList{QStringLiteral("--product"), windows.filePath(QStringLiteral("produto.ini"))} +
-                    arguments);
-        p.waitForFinished(120000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
-    }
+    HeadlessRun run(const QStringList &arguments) { return runHeadlessHost(windows.path(), arguments); }
     QString jobPath() const { return out.filePath(QStringLiteral("job.prn")); }
 
     QTemporaryDir windows;
@@ -58,7 +40,7 @@ protected:
 TEST_F(SaveJobTest, ThermalPrinterJobIsWrittenInsteadOfSent)
 {
     configure("CbTipoImpressora_Text=Impressora Rabbit 214\n");
-    const Result r = run({QStringLiteral("--save-job"), jobPath()});
+    const HeadlessRun r = run({QStringLiteral("--save-job"), jobPath()});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QByteArray expected = "\x02L\rC0001\rR0001\rH15\rD11\rSC\rPC\rz\r"
                                 "111100000760010CAMISA\r111100000760137CAMISA\r111100000760267CAMISA\r"
@@ -83,7 +65,7 @@ TEST_F(SaveJobTest, TagTemplateJobIsWrittenInsteadOfSent)
                "LIMITEFORNECEDOR=8\n^XA\n^FD0DESCMERC TAMANHO^FS\n^FDBARCODECD^FS\n^FD2FORNECEDOR^FS\n"
                "^PQQTDCOPIAS\n^XZ\n");
     configure("CbTipoImpressora_Text=Modelo de TAG\nEModDoc_FileName=" + modelo.toUtf8() + "\n");
-    const Result r = run({QStringLiteral("--save-job"), jobPath()});
+    const HeadlessRun r = run({QStringLiteral("--save-job"), jobPath()});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(readBytes(jobPath()), QByteArray("^XA\r\n^FDCAMISA M^FS\r\n^FD7891234567895^FS\r\n^FD SUL\r\n"
                                                "^PQ0003\r\n^XZ\r\n"));
@@ -119,7 +101,7 @@ TEST_F(SaveJobTest, NoJobNoFile)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         configure(c.confs, c.copies);
-        const Result r = run(QStringList{QStringLiteral("--save-job"), jobPath()} + c.extra);
+        const HeadlessRun r = run(QStringList{QStringLiteral("--save-job"), jobPath()} + c.extra);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(jobPath()));
