@@ -178,20 +178,8 @@ void TTable::setMasterSource(TDataSource *source)
         disconnect(masterSource_, nullptr, this, nullptr);
     masterSource_ = source;
     if (source)
-        connect(source, &TDataSource::dataChange, this, [this](TField *field) {
-            TDataSet *master = masterSource_ ? masterSource_->DataSet() : nullptr;
-            if (field || !Active() || !master || master == this || !master->Active())
-                return;
-            DisableControls();
-            try {
-                Close();
-                Open();
-            } catch (...) {
-                EnableControls();
-                throw;
-            }
-            EnableControls();
-        });
+        connect(source, &TDataSource::dataChange, this,
+                [this](TField *field) { FollowMaster(masterSource_, field); });
 }
 
 TDatabase *TTable::Database()

@@ -56,11 +56,6 @@ bool isDateType(TField::TFieldType t)
     return t == TField::ftDate || t == TField::ftTime || t == TField::ftDateTime;
 }
 
-bool isNull(const QVariant *v)
-{
-    return !v || !v->isValid() || v->isNull();
-}
-
 // A database's text for a truth value; 0 false, 1 true, -1 none.
 int truthOfText(const QString &text)
 {
@@ -215,6 +210,11 @@ bool TextToDays(const QString &text, double &days)
     return true;
 }
 
+bool IsNullData(const QVariant *cell)
+{
+    return !cell || !cell->isValid() || cell->isNull();
+}
+
 // ---- TField ---------------------------------------------------------------------------------
 
 TField::TField(QObject *owner) : TField(ftUnknown, owner) {}
@@ -309,12 +309,12 @@ int TField::Index() const
 QVariant TField::Data() const
 {
     const QVariant *v = dataSet_ ? dataSet_->ReadCell(this) : nullptr;
-    return isNull(v) ? QVariant() : *v;
+    return IsNullData(v) ? QVariant() : *v;
 }
 
 bool TField::IsNull() const
 {
-    return isNull(dataSet_ ? dataSet_->ReadCell(this) : nullptr);
+    return IsNullData(dataSet_ ? dataSet_->ReadCell(this) : nullptr);
 }
 
 Variant TField::Value() const
@@ -1105,7 +1105,7 @@ bool TDataSet::Matches(const TRecordValues &values, const QList<TField *> &keys,
             stored = f->column_ < values.size() ? &values.at(f->column_) : nullptr;
         else
             stored = f->dataSet_ == this ? ReadCell(f) : nullptr;
-        const bool storedNull = isNull(stored);
+        const bool storedNull = IsNullData(stored);
         if (want.isNull() || want.isEmpty() || (want.isText() && want.toText().isEmpty())) {
             if (!storedNull && !(isTextType(f->dataType_) && f->ToText(*stored).isEmpty()))
                 return false;
@@ -1201,7 +1201,7 @@ int TDataSet::FindRow(const QList<TField *> &keyFields, const QList<QVariant> &k
     QVarLengthArray<KeyPart, 4> parts;
     for (int i = 0; i < keyFields.size(); ++i) {
         const QVariant &k = key[i];
-        const bool null = isNull(&k);
+        const bool null = IsNullData(&k);
         const QString *text =
             !null && k.typeId() == QMetaType::QString ? static_cast<const QString *>(k.constData()) : nullptr;
         parts.append({keyFields[i]->column_, &k, null, text});
@@ -1215,7 +1215,7 @@ int TDataSet::FindRow(const QList<TField *> &keyFields, const QList<QVariant> &k
                 const auto *cell = static_cast<const QString *>(v->constData());
                 match = !cell->isNull() && *cell == *part.text;
             } else {
-                match = !v || isNull(v) ? part.null : (!part.null && *v == *part.value);
+                match = IsNullData(v) ? part.null : (!part.null && *v == *part.value);
             }
             if (!match)
                 break;
@@ -1526,7 +1526,7 @@ TField *TDataSet::NewField(TField::TFieldType type, QObject *owner)
 
 QVariant TDataSet::NormalizeValue(TField::TFieldType type, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
+    if (IsNullData(value))
         return QVariant();
     bool ok = true;
     switch (type) {

@@ -48,6 +48,13 @@ QDateTime DaysToDateTime(double days);
 // False when the text is none of them.
 bool TextToDays(const QString &text, double &days);
 
+// Whether a stored cell holds no value: none at all, an invalid variant or a null one.
+bool IsNullData(const QVariant *cell);
+inline bool IsNullData(const QVariant &cell)
+{
+    return IsNullData(&cell);
+}
+
 // One column of a dataset, with the value held for every field kind in a record.
 class TField : public TComponent {
     Q_OBJECT

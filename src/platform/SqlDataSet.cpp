@@ -29,11 +29,6 @@ QString recordChanged()
     return QStringLiteral("Record not found or changed by another user");
 }
 
-bool isNullValue(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 QString canonicalDateText(double days, bool timeOnly)
 {
     const QDateTime dt = DaysToDateTime(days);
@@ -349,7 +344,7 @@ QVariant BindValue(const Variant &value)
 
 QVariant BindStoredValue(const QVariant &stored, TField::TFieldType type, bool nativeBoolean)
 {
-    if (isNullValue(stored))
+    if (IsNullData(stored))
         return QVariant();
     switch (type) {
     case TField::ftBoolean:
@@ -810,7 +805,7 @@ QString TSqlDataSet::KeyCondition(const TRecordValues &old, QList<QVariant> &val
 {
     QStringList parts;
     for (int def : keyColumns_) {
-        if (isNullValue(old[def])) {
+        if (IsNullData(old[def])) {
             parts.append(Column(def) + QStringLiteral(" is null"));
         } else {
             parts.append(Column(def) + QStringLiteral(" = ?"));
@@ -863,7 +858,7 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
     if (!old) {
         QStringList marks;
         for (int i = 0; i < values.size(); ++i)
-            if (tableColumnOf_[i] >= 0 && !isNullValue(values[i])) {
+            if (tableColumnOf_[i] >= 0 && !IsNullData(values[i])) {
                 names.append(Column(i));
                 marks.append(QStringLiteral("?"));
                 binds.append(BindStoredValue(values[i], ColumnType(i),
@@ -882,7 +877,7 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
         if (returning) {
             if (q.next())
                 ReadBack(q, values);
-        } else if (keyColumns_.size() == 1 && isNullValue(values[keyColumns_[0]]) &&
+        } else if (keyColumns_.size() == 1 && IsNullData(values[keyColumns_[0]]) &&
                    q.lastInsertId().isValid()) {
             values[keyColumns_[0]] = NormalizeColumn(keyColumns_[0], q.lastInsertId());
         }
@@ -892,7 +887,7 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
         if (tableColumnOf_[i] < 0)
             continue;
         const QVariant &was = (*old)[i];
-        const bool same = isNullValue(values[i]) ? isNullValue(was) : (!isNullValue(was) && values[i] == was);
+        const bool same = IsNullData(values[i]) ? IsNullData(was) : (!IsNullData(was) && values[i] == was);
         if (same)
             continue;
         names.append(Column(i) + QStringLiteral(" = ?"));
@@ -930,6 +925,22 @@ void TSqlDataSet::InternalDelete(const TRecordValues &values)
                                    QStringLiteral("delete from %1 where %2").arg(updateTable_, where), binds);
     if (q.numRowsAffected() == 0)
         Error(recordChanged());
+}
+
+void TSqlDataSet::FollowMaster(TDataSource *masterSource, TField *field)
+{
+    TDataSet *master = masterSource ? masterSource->DataSet() : nullptr;
+    if (field || !Active() || !master || master == this || !master->Active())
+        return;
+    DisableControls();
+    try {
+        Close();
+        Open();
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
 }
 
 // ---- Queries ------------------------------------------------------------------------------
@@ -996,23 +1007,8 @@ void TCustomSqlQuery::setDataSource(TDataSource *source)
         disconnect(dataSource_, nullptr, this, nullptr);
     dataSource_ = source;
     if (source)
-        connect(source, &TDataSource::dataChange, this, [this](TField *field) { MasterChanged(field); });
-}
-
-void TCustomSqlQuery::MasterChanged(TField *field)
-{
-    TDataSet *master = dataSource_ ? dataSource_->DataSet() : nullptr;
-    if (field || !Active() || !master || master == this || !master->Active())
-        return;
-    DisableControls();
-    try {
-        Close();
-        Open();
-    } catch (...) {
-        EnableControls();
-        throw;
-    }
-    EnableControls();
+        connect(source, &TDataSource::dataChange, this,
+                [this](TField *field) { FollowMaster(dataSource_, field); });
 }
 
 TSqlQuery::TSqlQuery(QObject *owner) : TCustomSqlQuery(owner) {}

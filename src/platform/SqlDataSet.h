@@ -203,6 +203,9 @@ protected:
     // Reads the columns and rows of an executed statement.
     void ReadResult(QSqlQuery &query, TDbConnection &connection);
     TDbConnection *OpenConnection() const { return openConnection_; }
+    // A detail dataset reads again when its master moves to another record (a notice without
+    // a field); a change of one of the master's fields is no move.
+    void FollowMaster(TDataSource *masterSource, TField *field);
 
 private:
     void Fetch();
@@ -264,8 +267,6 @@ protected:
     TParsedStatement BoundStatement(QList<QVariant> &values);
 
 private:
-    void MasterChanged(TField *field);
-
     QStringList sql_;
     TParams params_;
     int rowsAffected_ = -1;

@@ -4,6 +4,7 @@
 #include "data/KvDataCenter.h"
 #include "data/KvQuery.h"
 #include "platform/ClassRegistry.h"
+#include "support/KeyWatch.h"
 #include "support/RecordingSink.h"
 #include "support/TestDatabases.h"
 
@@ -42,20 +43,6 @@ void setColourOf(QWidget *control, const QColor &colour)
 {
     control->setProperty("Color", colour);
 }
-
-// Counts the Return keys that reach the form (a key that the control passes on goes up to it).
-class KeyWatch : public QObject {
-public:
-    int returns = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return)
-            ++returns;
-        return false;
-    }
-};
 
 // An open in-memory dataset of the given columns, one data source on it.
 struct MemoryTable {

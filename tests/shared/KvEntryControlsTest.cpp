@@ -4,6 +4,8 @@
 #include "platform/Component.h"
 #include "platform/Exceptions.h"
 
+#include "support/KeyWatch.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -32,20 +34,6 @@ public:
               {.colourBeforeEnterStep = true, .enterMove = EnterMove::BeforeKey, .clearEnterKey = true},
               parent)
     {
-    }
-};
-
-// Counts the Return keys that reach the form (a key that the control passes on goes up to it).
-class KeyWatch : public QObject {
-public:
-    int returns = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return)
-            ++returns;
-        return false;
     }
 };
 
