@@ -9,7 +9,7 @@ packages=(
   libgl-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core xvfb xauth socat zbar-tools
-  postgresql libqt6sql6-psql cups-daemon cups-client poppler-utils
+  postgresql libqt6sql6-psql cups-daemon cups-client cups poppler-utils ccache
 )
 
 missing=()
