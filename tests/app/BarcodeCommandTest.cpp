@@ -1,7 +1,8 @@
 // The barcode command of the host program, run as a user runs it; its PNG images are read back
 // with zbarimg.
+#include "support/ExternalTools.h"
+
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,15 +22,6 @@ CommandRun barcode(const QStringList &arguments)
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
-}
-
-// What zbarimg reads in an image: "TYPE:DATA" lines.
-QString zbar(const QString &image, const QStringList &config = {})
-{
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), config + QStringList{QStringLiteral("-q"), image});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 // The UPC-A number a UPC-E number of system 0 stands for, without its check digit.
@@ -62,8 +54,7 @@ struct RoundTrip {
 
 TEST(BarcodeCommand, ImagesDecodeToTheirText)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed";
+    KV_REQUIRE_TOOL("zbarimg");
     // A UPC-E number whose check digit over its six digits is also the check digit of its
     // UPC-A form, so that the parity the symbol carries is the standard's.
     QString upcE;
@@ -97,14 +88,13 @@ TEST(BarcodeCommand, ImagesDecodeToTheirText)
         arguments += QStringList{"--png", png};
         const CommandRun run = barcode(arguments);
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(zbar(png, {"-Supca.enable", "-Supce.enable"}), QString::fromLatin1(c.decoded));
+        EXPECT_EQ(zbarDecode(png, {"-Supca.enable", "-Supce.enable"}), QString::fromLatin1(c.decoded));
     }
 }
 
 TEST(BarcodeCommand, AddOnsDecodeBesideNothing)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed";
+    KV_REQUIRE_TOOL("zbarimg");
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("addon.png"));
     for (const auto &[typ, text, decoded] : {std::tuple{"bcCodeUPC_Supp5", "52495", "EAN-5:52495"},
@@ -113,7 +103,7 @@ TEST(BarcodeCommand, AddOnsDecodeBesideNothing)
         const CommandRun run =
             barcode({"--typ", typ, "--text", text, "--modul", "2", "--height", "60", "--png", png});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(zbar(png, {"-Sean2.enable", "-Sean5.enable"}), QString::fromLatin1(decoded));
+        EXPECT_EQ(zbarDecode(png, {"-Sean2.enable", "-Sean5.enable"}), QString::fromLatin1(decoded));
     }
 }
 

@@ -1,5 +1,6 @@
 // Batch use of the host program, run as a script runs it: no display, no operator.
 #include "support/CompanyChain.h"
+#include "support/ExternalTools.h"
 #include "support/HeadlessHost.h"
 #include "support/TestFiles.h"
 
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,13 +47,6 @@ protected:
     {
         return QString::fromUtf8(readBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini"))));
     }
-    static QString zbar(const QString &image)
-    {
-        QProcess p;
-        p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), image});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
 
     QTemporaryDir windows;
     QTemporaryDir pdfs;
@@ -66,9 +59,8 @@ TEST_F(BatchTest, SavePreviewComposesWithTheStoredSettings)
     const HeadlessRun r = run({QStringLiteral("--save-preview"), png});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(png).size(), QSize(347, 173));
-    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
-        EXPECT_EQ(zbar(png), QStringLiteral("EAN-13:7891234567895"));
-    }
+    KV_REQUIRE_TOOL("zbarimg");
+    EXPECT_EQ(zbarDecode(png), QStringLiteral("EAN-13:7891234567895"));
     EXPECT_TRUE(settings().contains(QStringLiteral("eBarCode_Text=789123456789")));
     EXPECT_TRUE(QDir(pdfs.path()).isEmpty());
 }
@@ -81,15 +73,14 @@ TEST_F(BatchTest, PrintPrintsTheSheetOncePerCopy)
     EXPECT_EQ(QDir(pdfs.path()).entryList(QDir::Files).size(), 2);
     const QString sheet = sheetFolder() + QStringLiteral("/barcode.bmp");
     ASSERT_TRUE(QFile::exists(sheet));
-    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
-        // Two columns and two rows of the same 347 x 173 label, each read on its own.
-        const QImage image(sheet);
-        ASSERT_EQ(image.size(), QSize(713, 346));
-        for (const QPoint cell : {QPoint(0, 0), QPoint(347, 0), QPoint(0, 173), QPoint(347, 173)}) {
-            const QString png = out.filePath(QStringLiteral("cell.png"));
-            ASSERT_TRUE(image.copy(QRect(cell, QSize(347, 173))).save(png));
-            EXPECT_EQ(zbar(png), QStringLiteral("EAN-13:7891234567895")) << cell.x() << "," << cell.y();
-        }
+    KV_REQUIRE_TOOL("zbarimg");
+    // Two columns and two rows of the same 347 x 173 label, each read on its own.
+    const QImage image(sheet);
+    ASSERT_EQ(image.size(), QSize(713, 346));
+    for (const QPoint cell : {QPoint(0, 0), QPoint(347, 0), QPoint(0, 173), QPoint(347, 173)}) {
+        const QString png = out.filePath(QStringLiteral("cell.png"));
+        ASSERT_TRUE(image.copy(QRect(cell, QSize(347, 173))).save(png));
+        EXPECT_EQ(zbarDecode(png), QStringLiteral("EAN-13:7891234567895")) << cell.x() << "," << cell.y();
     }
     // Closed as an operator closes it: both sections saved.
     EXPECT_TRUE(settings().contains(QStringLiteral("[TMainBarcode]")));

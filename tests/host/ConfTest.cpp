@@ -140,8 +140,7 @@ TEST_F(ConfsTest, TypeEnablesItsControlsAndLeavesThePortAlone)
 TEST_F(ConfsTest, PortFollowsTheOperatorsChoiceWhileItIsEnabled)
 {
     PtyPair line;
-    if (!line.isValid())
-        GTEST_SKIP() << "socat could not make a pseudo-terminal pair";
+    ASSERT_TRUE(line.isValid()) << "socat could not make a pseudo-terminal pair";
     QString missing = dir.filePath(QStringLiteral("no-such-tty"));
     d->Com->setDeviceResolver([&](const QString &name) { return name == u"COM2" ? line.device() : missing; });
     TConfs &c = makeConfs();
@@ -175,8 +174,7 @@ TEST_F(ConfsTest, PortFollowsTheOperatorsChoiceWhileItIsEnabled)
 TEST_F(ConfsTest, CreationAppliesTheStoredTypeAndPort)
 {
     PtyPair line;
-    if (!line.isValid())
-        GTEST_SKIP() << "socat could not make a pseudo-terminal pair";
+    ASSERT_TRUE(line.isValid()) << "socat could not make a pseudo-terminal pair";
     d->Com->setDeviceResolver([&](const QString &) { return line.device(); });
     struct StoredCase {
         const char *type;

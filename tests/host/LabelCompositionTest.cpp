@@ -2,11 +2,10 @@
 #include "host/LabelRun.h"
 #include "platform/Exceptions.h"
 #include "support/CompanyChain.h"
+#include "support/ExternalTools.h"
 #include "support/RecordingSink.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -193,19 +192,12 @@ struct DecodeCase {
 
 TEST_F(LabelCompositionTest, ComposedCodeDecodesToTheCodeText)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
-        GTEST_SKIP() << "zbarimg is not installed";
+    KV_REQUIRE_TOOL("zbarimg");
     const DecodeCase cases[] = {
         {"EAN 13", "789123456789", "M", 0, "EAN-13"},
         {"EAN 8", "1234567", "M", 0, "EAN-8"},
         {"CODE 128", "ABC123", "M", 2, "CODE-128"},
         {"EAN 13", "7891234567895", "", 0, "EAN-13"}, // no size: the code as typed
-    };
-    auto zbar = [](const QString &image) {
-        QProcess p;
-        p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), image});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
     // The sheet file lies in the program's own folder; a sheet of one label, printed 0 times.
     const QString sheetFolder = d->Dir->ApDir() + QStringLiteral("/tmp");
@@ -223,9 +215,9 @@ TEST_F(LabelCompositionTest, ComposedCodeDecodesToTheCodeText)
         const QString expected = QString::fromLatin1(c.zbarType) + u':' + d->BarcodeText();
         const QString png = dir.filePath(QStringLiteral("label.png"));
         ASSERT_TRUE(d->Im->Picture().save(png));
-        EXPECT_EQ(zbar(png), expected);
+        EXPECT_EQ(zbarDecode(png), expected);
         d->PrintSheet();
-        EXPECT_EQ(zbar(sheetFolder + QStringLiteral("/barcode.bmp")), expected);
+        EXPECT_EQ(zbarDecode(sheetFolder + QStringLiteral("/barcode.bmp")), expected);
     }
     QDir(sheetFolder).removeRecursively();
 }

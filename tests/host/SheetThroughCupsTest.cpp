@@ -3,12 +3,11 @@
 #include "platform/Report.h"
 #include "support/CompanyChain.h"
 #include "support/CupsQueue.h"
+#include "support/ExternalTools.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,22 +18,13 @@ using namespace kv;
 
 namespace {
 
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // The sheet printed on the program's current printer reaches the print system's device as a
 // document whose page, rendered as a printer would, still decodes to the product's code.
 TEST(SheetThroughCups, ArrivesAtThePrinterAsAPageThatDecodesToTheCode)
 {
     KV_NEED_CUPS_SCHEDULER();
-    for (const char *tool : {"pdftoppm", "zbarimg"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+    KV_REQUIRE_TOOL("pdftoppm");
+    KV_REQUIRE_TOOL("zbarimg");
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -85,11 +75,11 @@ TEST(SheetThroughCups, ArrivesAtThePrinterAsAPageThatDecodesToTheCode)
     ASSERT_TRUE(document.startsWith("%PDF-")) << document.left(64).toStdString();
     const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
     writeBytes(pdf, document);
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf,
+    toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf,
                                      dir.filePath(QStringLiteral("page"))});
     const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files);
     ASSERT_EQ(pages.size(), 1) << pages.join(u' ').toStdString();
-    EXPECT_EQ(run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir.filePath(pages.first())}),
+    EXPECT_EQ(zbarDecode(dir.filePath(pages.first())),
               QStringLiteral("EAN-13:7891234567895"));
 }
 
