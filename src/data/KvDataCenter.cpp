@@ -77,20 +77,13 @@ void TKvDataCenter::ReadBranchCode()
     branchCode_ = dataSet->FieldByName(BranchFieldName())->AsInteger();
 }
 
-namespace {
-template <class T> void registerComponent(const char *name)
-{
-    RegisterClass(QLatin1String(name), [](TForm *owner, QWidget *) -> QObject * { return new T(owner); });
-}
-} // namespace
-
 void RegisterKvDataCenter()
 {
-    registerComponent<TKvDataCenter>("TKvDataCenter");
-    registerComponent<TKvConnection>("TKvConnection");
-    registerComponent<TKvMetadata>("TKvMetadata");
-    registerComponent<TKvQuery>("TKvQuery");
-    registerComponent<TKvReadOnlyQuery>("TKvReadOnlyQuery");
+    RegisterComponentClass<TKvDataCenter>("TKvDataCenter");
+    RegisterComponentClass<TKvConnection>("TKvConnection");
+    RegisterComponentClass<TKvMetadata>("TKvMetadata");
+    RegisterComponentClass<TKvQuery>("TKvQuery");
+    RegisterComponentClass<TKvReadOnlyQuery>("TKvReadOnlyQuery");
 }
 
 } // namespace kv

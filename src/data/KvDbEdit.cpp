@@ -148,26 +148,17 @@ TKvDbNavigator::TKvDbNavigator(QWidget *parent) : TDBNavigator(parent) {}
 
 // ---- Registration ---------------------------------------------------------------------------
 
-namespace {
-template <class T> void registerControl(const char *name)
-{
-    RegisterClass(QLatin1String(name),
-                  [](TForm *owner, QWidget *parent) -> QObject * { return new T(parent ? parent : owner); });
-}
-} // namespace
-
 void RegisterKvDataControls()
 {
     RegisterDataAwareControls();
-    registerControl<TKvDbEdit>("TKvDbEdit");
-    registerControl<TKvDBMemo>("TKvDBMemo");
-    registerControl<TKvDBComboBox>("TKvDBComboBox");
-    registerControl<TKvDBCheckBox>("TKvDBCheckBox");
-    registerControl<TKvDBRadioGroup>("TKvDBRadioGroup");
-    registerControl<TKvDbDateEdit>("TKvDbDateEdit");
-    registerControl<TKvDbNavigator>("TKvDbNavigator");
-    RegisterClass(QStringLiteral("TKvCalcField"),
-                  [](TForm *owner, QWidget *) -> QObject * { return new TKvCalcField(owner); });
+    RegisterControlClass<TKvDbEdit>("TKvDbEdit");
+    RegisterControlClass<TKvDBMemo>("TKvDBMemo");
+    RegisterControlClass<TKvDBComboBox>("TKvDBComboBox");
+    RegisterControlClass<TKvDBCheckBox>("TKvDBCheckBox");
+    RegisterControlClass<TKvDBRadioGroup>("TKvDBRadioGroup");
+    RegisterControlClass<TKvDbDateEdit>("TKvDbDateEdit");
+    RegisterControlClass<TKvDbNavigator>("TKvDbNavigator");
+    RegisterComponentClass<TKvCalcField>("TKvCalcField");
 }
 
 } // namespace kv

@@ -61,4 +61,9 @@ QStringList RegisteredClasses()
     return names;
 }
 
+QWidget *ControlParent(TForm *owner, QWidget *parent)
+{
+    return parent ? parent : owner;
+}
+
 } // namespace kv

@@ -22,4 +22,20 @@ bool IsClassRegistered(const QString &className);
 QObject *CreateComponent(const QString &className, TForm *owner, QWidget *parent);
 QStringList RegisteredClasses();
 
+// Where a control created for `owner` goes: inside `parent`, else on the owning form itself.
+QWidget *ControlParent(TForm *owner, QWidget *parent);
+
+// Registers a control class under `name`.
+template <class T> void RegisterControlClass(const char *name)
+{
+    RegisterClass(QLatin1String(name),
+                  [](TForm *owner, QWidget *parent) -> QObject * { return new T(ControlParent(owner, parent)); });
+}
+
+// Registers a non-visual component class under `name`: owned by its form, never inside a control.
+template <class T> void RegisterComponentClass(const char *name)
+{
+    RegisterClass(QLatin1String(name), [](TForm *owner, QWidget *) -> QObject * { return new T(owner); });
+}
+
 } // namespace kv

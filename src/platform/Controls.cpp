@@ -264,29 +264,21 @@ void TFilenameEdit::browse()
         setText(chosen);
 }
 
-namespace {
-template <class T> void registerControl(const char *name)
-{
-    RegisterClass(QLatin1String(name),
-                  [](TForm *owner, QWidget *parent) -> QObject * { return new T(parent ? parent : owner); });
-}
-} // namespace
-
 void RegisterStandardControls()
 {
-    registerControl<TLabel>("TLabel");
-    registerControl<TEdit>("TEdit");
-    registerControl<TRxSpinEdit>("TRxSpinEdit");
-    registerControl<TCurrencyEdit>("TCurrencyEdit");
-    registerControl<TCheckBox>("TCheckBox");
-    registerControl<TComboBox>("TComboBox");
-    registerControl<TFontComboBox>("TFontComboBox");
-    registerControl<TMemo>("TMemo");
-    registerControl<TGroupBox>("TGroupBox");
-    registerControl<TImage>("TImage");
-    registerControl<TBitBtn>("TBitBtn");
-    registerControl<TSpeedButton>("TSpeedButton");
-    registerControl<TFilenameEdit>("TFilenameEdit");
+    RegisterControlClass<TLabel>("TLabel");
+    RegisterControlClass<TEdit>("TEdit");
+    RegisterControlClass<TRxSpinEdit>("TRxSpinEdit");
+    RegisterControlClass<TCurrencyEdit>("TCurrencyEdit");
+    RegisterControlClass<TCheckBox>("TCheckBox");
+    RegisterControlClass<TComboBox>("TComboBox");
+    RegisterControlClass<TFontComboBox>("TFontComboBox");
+    RegisterControlClass<TMemo>("TMemo");
+    RegisterControlClass<TGroupBox>("TGroupBox");
+    RegisterControlClass<TImage>("TImage");
+    RegisterControlClass<TBitBtn>("TBitBtn");
+    RegisterControlClass<TSpeedButton>("TSpeedButton");
+    RegisterControlClass<TFilenameEdit>("TFilenameEdit");
 }
 
 } // namespace kv

@@ -6,36 +6,29 @@
 
 namespace kv {
 
-namespace {
-template <class T> void registerComponent(const char *name)
-{
-    RegisterClass(QLatin1String(name), [](TForm *owner, QWidget *) -> QObject * { return new T(owner); });
-}
-} // namespace
-
 void RegisterDataComponents()
 {
-    registerComponent<TStringField>("TStringField");
-    registerComponent<TIntegerField>("TIntegerField");
-    registerComponent<TSmallintField>("TSmallintField");
-    registerComponent<TLargeintField>("TLargeintField");
-    registerComponent<TFloatField>("TFloatField");
-    registerComponent<TCurrencyField>("TCurrencyField");
-    registerComponent<TBooleanField>("TBooleanField");
-    registerComponent<TDateTimeField>("TDateTimeField");
-    registerComponent<TDateField>("TDateField");
-    registerComponent<TMemoField>("TMemoField");
-    registerComponent<TBlobField>("TBlobField");
-    registerComponent<TDataSet>("TDataSet");
-    registerComponent<TDataSource>("TDataSource");
-    registerComponent<TDbConnection>("TDbConnection");
-    registerComponent<TSqlQuery>("TSqlQuery");
-    registerComponent<TReadOnlyQuery>("TReadOnlyQuery");
-    registerComponent<TMetadata>("TMetadata");
-    registerComponent<TDatabase>("TDatabase");
-    registerComponent<TTable>("TTable");
-    registerComponent<TQuery>("TQuery");
-    registerComponent<TBatchMove>("TBatchMove");
+    RegisterComponentClass<TStringField>("TStringField");
+    RegisterComponentClass<TIntegerField>("TIntegerField");
+    RegisterComponentClass<TSmallintField>("TSmallintField");
+    RegisterComponentClass<TLargeintField>("TLargeintField");
+    RegisterComponentClass<TFloatField>("TFloatField");
+    RegisterComponentClass<TCurrencyField>("TCurrencyField");
+    RegisterComponentClass<TBooleanField>("TBooleanField");
+    RegisterComponentClass<TDateTimeField>("TDateTimeField");
+    RegisterComponentClass<TDateField>("TDateField");
+    RegisterComponentClass<TMemoField>("TMemoField");
+    RegisterComponentClass<TBlobField>("TBlobField");
+    RegisterComponentClass<TDataSet>("TDataSet");
+    RegisterComponentClass<TDataSource>("TDataSource");
+    RegisterComponentClass<TDbConnection>("TDbConnection");
+    RegisterComponentClass<TSqlQuery>("TSqlQuery");
+    RegisterComponentClass<TReadOnlyQuery>("TReadOnlyQuery");
+    RegisterComponentClass<TMetadata>("TMetadata");
+    RegisterComponentClass<TDatabase>("TDatabase");
+    RegisterComponentClass<TTable>("TTable");
+    RegisterComponentClass<TQuery>("TQuery");
+    RegisterComponentClass<TBatchMove>("TBatchMove");
 }
 
 } // namespace kv

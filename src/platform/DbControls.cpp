@@ -983,24 +983,16 @@ void TDBNavigator::updateButtons()
 
 // ---- Registration ---------------------------------------------------------------------------
 
-namespace {
-template <class T> void registerControl(const char *name)
-{
-    RegisterClass(QLatin1String(name),
-                  [](TForm *owner, QWidget *parent) -> QObject * { return new T(parent ? parent : owner); });
-}
-} // namespace
-
 void RegisterDataAwareControls()
 {
-    registerControl<TDBEdit>("TDBEdit");
-    registerControl<TDBMemo>("TDBMemo");
-    registerControl<TDBText>("TDBText");
-    registerControl<TRxDBComboBox>("TRxDBComboBox");
-    registerControl<TDBCheckBox>("TDBCheckBox");
-    registerControl<TDBRadioGroup>("TDBRadioGroup");
-    registerControl<TDBDateEdit>("TDBDateEdit");
-    registerControl<TDBNavigator>("TDBNavigator");
+    RegisterControlClass<TDBEdit>("TDBEdit");
+    RegisterControlClass<TDBMemo>("TDBMemo");
+    RegisterControlClass<TDBText>("TDBText");
+    RegisterControlClass<TRxDBComboBox>("TRxDBComboBox");
+    RegisterControlClass<TDBCheckBox>("TDBCheckBox");
+    RegisterControlClass<TDBRadioGroup>("TDBRadioGroup");
+    RegisterControlClass<TDBDateEdit>("TDBDateEdit");
+    RegisterControlClass<TDBNavigator>("TDBNavigator");
 }
 
 } // namespace kv

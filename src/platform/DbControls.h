@@ -95,9 +95,26 @@ private:
     bool active_ = false;
 };
 
+// The link of a data-aware control and the accessors each one publishes (the control's own
+// Q_PROPERTYs name them). Each control shows the field through the link's handlers.
+class TFieldDataLinkControl {
+public:
+    TDataSource *DataSource() const { return link_.DataSource(); }
+    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
+    const QString &DataField() const { return link_.FieldName(); }
+    void setDataField(const QString &name) { link_.setFieldName(name); }
+    bool ReadOnly() const { return link_.ReadOnly(); }
+    void setReadOnly(bool value) { link_.setReadOnly(value); }
+    TField *Field() const { return link_.Field(); }
+    TFieldDataLink &DataLink() { return link_; }
+
+protected:
+    TFieldDataLink link_;
+};
+
 // Edit of one field: the display text while another control has the focus, the edit text while
 // it has it. Escape brings back the field's value.
-class TDBEdit : public QLineEdit {
+class TDBEdit : public QLineEdit, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -105,17 +122,11 @@ class TDBEdit : public QLineEdit {
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
 public:
     explicit TDBEdit(QWidget *parent = nullptr);
+    // The link's switch, not the editor's own: the link decides what the editor allows.
+    using TFieldDataLinkControl::setReadOnly;
 
-    TDataSource *DataSource() const { return link_.DataSource(); }
-    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
-    const QString &DataField() const { return link_.FieldName(); }
-    void setDataField(const QString &name) { link_.setFieldName(name); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
-    void setReadOnly(bool value) { link_.setReadOnly(value); }
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
-    TField *Field() const { return link_.Field(); }
-    TFieldDataLink &DataLink() { return link_; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -125,12 +136,11 @@ protected:
 private:
     void showField();
 
-    TFieldDataLink link_;
     bool showing_ = false;
 };
 
 // Memo of one field. Its text keeps line feeds as line breaks; Tab leaves it.
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public QPlainTextEdit, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -139,19 +149,13 @@ class TDBMemo : public QPlainTextEdit {
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
+    // The link's switch, not the editor's own: the link decides what the editor allows.
+    using TFieldDataLinkControl::setReadOnly;
 
-    TDataSource *DataSource() const { return link_.DataSource(); }
-    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
-    const QString &DataField() const { return link_.FieldName(); }
-    void setDataField(const QString &name) { link_.setFieldName(name); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
-    void setReadOnly(bool value) { link_.setReadOnly(value); }
     QString Text() const { return toPlainText(); }
     void setText(const QString &text);
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
-    TField *Field() const { return link_.Field(); }
-    TFieldDataLink &DataLink() { return link_; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -162,12 +166,11 @@ protected:
 private:
     void showField();
 
-    TFieldDataLink link_;
     bool showing_ = false;
 };
 
 // Label that shows a field's display text; with AutoSize it takes the size of its text.
-class TDBText : public QLabel {
+class TDBText : public QLabel, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -175,24 +178,18 @@ class TDBText : public QLabel {
 public:
     explicit TDBText(QWidget *parent = nullptr);
 
-    TDataSource *DataSource() const { return link_.DataSource(); }
-    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
-    const QString &DataField() const { return link_.FieldName(); }
-    void setDataField(const QString &name) { link_.setFieldName(name); }
     bool AutoSize() const { return autoSize_; }
     void setAutoSize(bool value);
-    TField *Field() const { return link_.Field(); }
 
 private:
     void showField();
 
-    TFieldDataLink link_;
     bool autoSize_ = false;
 };
 
 // Combo box of one field. With EnableValues the field stores Values[i] for the item Items[i];
 // otherwise it stores the text. The list opens only when the field may change.
-class TRxDBComboBox : public TComboBox {
+class TRxDBComboBox : public TComboBox, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -207,12 +204,6 @@ public:
 
     explicit TRxDBComboBox(QWidget *parent = nullptr);
 
-    TDataSource *DataSource() const { return link_.DataSource(); }
-    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
-    const QString &DataField() const { return link_.FieldName(); }
-    void setDataField(const QString &name) { link_.setFieldName(name); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
-    void setReadOnly(bool value) { link_.setReadOnly(value); }
     TComboBoxStyle Style() const { return style_; }
     void setComboStyle(TComboBoxStyle style);
     const QStringList &Values() const { return values_; }
@@ -221,8 +212,6 @@ public:
     void setEnableValues(bool value);
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
-    TField *Field() const { return link_.Field(); }
-    TFieldDataLink &DataLink() { return link_; }
     // What the field would store for the control's current choice.
     QString Value() const;
 
@@ -238,7 +227,6 @@ private:
     void userChanged();
     void followEditing();
 
-    TFieldDataLink link_;
     TComboBoxStyle style_ = csDropDown;
     QStringList values_;
     bool enableValues_ = false;
@@ -248,7 +236,7 @@ private:
 // Check box of one field. A Boolean field takes True or False; any other field takes the first
 // of ValueChecked or ValueUnchecked (each may list several texts separated by ";", all of them
 // read as that state, without regard to case). Null, or a text of neither list, shows grey.
-class TDBCheckBox : public TCheckBox {
+class TDBCheckBox : public TCheckBox, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -259,12 +247,6 @@ class TDBCheckBox : public TCheckBox {
 public:
     explicit TDBCheckBox(QWidget *parent = nullptr);
 
-    TDataSource *DataSource() const { return link_.DataSource(); }
-    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
-    const QString &DataField() const { return link_.FieldName(); }
-    void setDataField(const QString &name) { link_.setFieldName(name); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
-    void setReadOnly(bool value) { link_.setReadOnly(value); }
     const QString &ValueChecked() const { return valueChecked_; }
     void setValueChecked(const QString &value);
     const QString &ValueUnchecked() const { return valueUnchecked_; }
@@ -272,8 +254,6 @@ public:
     // The face colour (the palette's Window role).
     QColor Color() const;
     void setColor(const QColor &c);
-    TField *Field() const { return link_.Field(); }
-    TFieldDataLink &DataLink() { return link_; }
 
 protected:
     // A click or Space changes the state only when the field may change.
@@ -283,7 +263,6 @@ protected:
 private:
     void showField();
 
-    TFieldDataLink link_;
     QString valueChecked_ = QStringLiteral("True");
     QString valueUnchecked_ = QStringLiteral("False");
     bool showing_ = false;
@@ -292,7 +271,7 @@ private:
 // Radio group of one field: the field holds Values[i] for the item Items[i] (the item's own
 // text where Values has none). The group takes the focus as one control; the arrow keys move
 // the choice.
-class TDBRadioGroup : public QGroupBox {
+class TDBRadioGroup : public QGroupBox, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -305,12 +284,6 @@ class TDBRadioGroup : public QGroupBox {
 public:
     explicit TDBRadioGroup(QWidget *parent = nullptr);
 
-    TDataSource *DataSource() const { return link_.DataSource(); }
-    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
-    const QString &DataField() const { return link_.FieldName(); }
-    void setDataField(const QString &name) { link_.setFieldName(name); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
-    void setReadOnly(bool value) { link_.setReadOnly(value); }
     const QStringList &Items() const { return items_; }
     void setItems(const QStringList &items);
     const QStringList &Values() const { return values_; }
@@ -321,8 +294,6 @@ public:
     // The face colour (the palette's Window role).
     QColor Color() const;
     void setColor(const QColor &c);
-    TField *Field() const { return link_.Field(); }
-    TFieldDataLink &DataLink() { return link_; }
     // What the field stores for item `index`.
     QString ButtonValue(int index) const;
     QAbstractButton *Button(int index) const;
@@ -336,7 +307,6 @@ private:
     void userChose(int index);
     void checkButton();
 
-    TFieldDataLink link_;
     QButtonGroup buttons_;
     QStringList items_;
     QStringList values_;
@@ -346,7 +316,7 @@ private:
 
 // Date edit of one field: a masked day/month/year text with a button that opens a calendar.
 // An empty text writes Null; a text that is no date is refused when written.
-class TDBDateEdit : public QLineEdit {
+class TDBDateEdit : public QLineEdit, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
@@ -355,21 +325,15 @@ class TDBDateEdit : public QLineEdit {
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
 public:
     explicit TDBDateEdit(QWidget *parent = nullptr);
+    // The link's switch, not the editor's own: the link decides what the editor allows.
+    using TFieldDataLinkControl::setReadOnly;
 
-    TDataSource *DataSource() const { return link_.DataSource(); }
-    void setDataSource(TDataSource *source) { link_.setDataSource(source); }
-    const QString &DataField() const { return link_.FieldName(); }
-    void setDataField(const QString &name) { link_.setFieldName(name); }
-    bool ReadOnly() const { return link_.ReadOnly(); }
-    void setReadOnly(bool value) { link_.setReadOnly(value); }
     // Invalid when the text is empty or no date.
     QDate Date() const;
     void setDate(const QDate &date);
     bool IsEmpty() const;
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
-    TField *Field() const { return link_.Field(); }
-    TFieldDataLink &DataLink() { return link_; }
     // Opens the calendar on the shown date (today when there is none).
     void PopupCalendar();
 
@@ -381,7 +345,6 @@ private:
     void showField();
     void writeField();
 
-    TFieldDataLink link_;
     bool showing_ = false;
 };
 

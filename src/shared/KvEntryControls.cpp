@@ -146,21 +146,13 @@ void TKvPageControl::setNewPage(const QStringList &lines)
     }
 }
 
-namespace {
-template <class T> void registerControl(const char *name)
-{
-    RegisterClass(QLatin1String(name),
-                  [](TForm *owner, QWidget *parent) -> QObject * { return new T(parent ? parent : owner); });
-}
-} // namespace
-
 void RegisterKvEntryControls()
 {
-    registerControl<TKvEdit>("TKvEdit");
-    registerControl<TKvComboBox>("TKvComboBox");
-    registerControl<TKvSpeedButton>("TKvSpeedButton");
-    registerControl<TKvPageControl>("TKvPageControl");
-    registerControl<TTabSheet>("TTabSheet");
+    RegisterControlClass<TKvEdit>("TKvEdit");
+    RegisterControlClass<TKvComboBox>("TKvComboBox");
+    RegisterControlClass<TKvSpeedButton>("TKvSpeedButton");
+    RegisterControlClass<TKvPageControl>("TKvPageControl");
+    RegisterControlClass<TTabSheet>("TTabSheet");
 }
 
 } // namespace kv

@@ -91,9 +91,7 @@ void TKvSetDefaultPrinter::SelectPrinter(TQuickRep *report)
 
 void RegisterKvSetDefaultPrinter()
 {
-    RegisterClass(QStringLiteral("TKvSetDefaultPrinter"), [](TForm *owner, QWidget *parent) -> QObject * {
-        return new TKvSetDefaultPrinter(parent ? parent : owner);
-    });
+    RegisterControlClass<TKvSetDefaultPrinter>("TKvSetDefaultPrinter");
 }
 
 } // namespace kv
