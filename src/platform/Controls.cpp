@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QPalette>
 #include <QStyle>
 
@@ -43,6 +44,13 @@ QColor parentColour(const QWidget *control)
 {
     const QWidget *parent = control->parentWidget();
     return (parent ? parent->palette() : QApplication::palette()).color(QPalette::Active, QPalette::Window);
+}
+
+bool FocusStaysInside(const QWidget *control, const QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    return (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) &&
+           control->window()->focusWidget() == control;
 }
 
 void setBounds(QWidget *control, int left, int top, int width, int height)

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QDoubleSpinBox>
 #include <QStringList>
+
+class QFocusEvent;
 #include <QToolButton>
 
 namespace kv {
@@ -26,6 +28,9 @@ QColor windowColour();
 QColor menuColour();
 // The colour of a control's parent (the form's face colour).
 QColor parentColour(const QWidget *control);
+
+// Focus that left for a popup or another window comes back to the control: it has not been left.
+bool FocusStaysInside(const QWidget *control, const QFocusEvent *event);
 
 // Places a control with the class library's geometry (left, top, width, height).
 void setBounds(QWidget *control, int left, int top, int width, int height);

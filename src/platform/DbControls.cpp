@@ -25,19 +25,11 @@ namespace kv {
 
 namespace {
 
-// Focus that went to a popup or another window comes back to the control: no exit.
-bool stillInside(const QWidget *control, const QFocusEvent *event)
-{
-    const Qt::FocusReason reason = event->reason();
-    return (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) &&
-           control->window()->focusWidget() == control;
-}
-
 // Writes the control's pending change as focus leaves it. A value the field refuses is shown as
 // an error and the focus goes back to the control, as the class library's exit step does.
 bool writeOnExit(QWidget *control, TFieldDataLink &link, const QFocusEvent *event)
 {
-    if (stillInside(control, event))
+    if (FocusStaysInside(control, event))
         return true;
     if (runGuarded([&link] { link.UpdateRecord(); }))
         return true;
@@ -297,7 +289,7 @@ void TDBEdit::focusInEvent(QFocusEvent *event)
 void TDBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (writeOnExit(this, link_, event) && !stillInside(this, event) && !link_.IsModified())
+    if (writeOnExit(this, link_, event) && !FocusStaysInside(this, event) && !link_.IsModified())
         showField();
 }
 

@@ -128,7 +128,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override
     {
         Base::focusOutEvent(event);
-        if (!entered_ || stillFocused(event))
+        if (!entered_ || FocusStaysInside(this, event))
             return;
         entered_ = false;
         runGuarded([this] {
@@ -160,14 +160,6 @@ protected:
     }
 
 private:
-    // Focus that left for a popup or another window comes back here: the control keeps its visit.
-    bool stillFocused(const QFocusEvent *event) const
-    {
-        const Qt::FocusReason reason = event->reason();
-        return (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) &&
-               this->window()->focusWidget() == this;
-    }
-
     EntryBehaviour behaviour_;
     QColor savedColour_;
     bool entered_ = false;
