@@ -139,7 +139,8 @@ TEST(ParamBlockBuilder, LaysOutTheProductAsTheLibraryReadsIt)
     const auto slot = kv::readParamBlock(elements, KV_PARAM_SLOTS);
     const QString texts[] = {product.descricao,
                              product.codigo,
-                             product.adicionais.join(QLatin1String("\r\n")),
+                             // each line followed by CR LF, as the host's memo gives them
+                             product.adicionais.join(QLatin1String("\r\n")) + QLatin1String("\r\n"),
                              {},
                              {},
                              product.grupo,
