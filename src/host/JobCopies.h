@@ -16,11 +16,12 @@ constexpr int MaxJobCopies = 9999;
 inline void CheckJobCopies(int copies, const QString &printer)
 {
     if (copies < MinJobCopies || copies > MaxJobCopies)
-        MsgAbortText(QStringLiteral("A quantidade de cópias deve estar entre %1 e %2 para %3; foi informado %4")
-                         .arg(MinJobCopies)
-                         .arg(MaxJobCopies)
-                         .arg(printer)
-                         .arg(copies));
+        MsgAbortText(
+            QStringLiteral("A quantidade de cópias deve estar entre %1 e %2 para %3; foi informado %4")
+                .arg(MinJobCopies)
+                .arg(MaxJobCopies)
+                .arg(printer)
+                .arg(copies));
 }
 
 } // namespace kv

@@ -213,7 +213,8 @@ void TMainBarcode::SendTagJob(const QStringList &Lines, const QString &Port)
     if (JobSink)
         JobSink(TagJobBytes(Lines));
     else
-        DeliverTagJob(Lines, Port, *Com, Dir->SystemDir(), WaitForDelivery ? CopyMode::Waited : CopyMode::Detached);
+        DeliverTagJob(Lines, Port, *Com, Dir->SystemDir(),
+                      WaitForDelivery ? CopyMode::Waited : CopyMode::Detached);
 }
 
 } // namespace kv

@@ -233,9 +233,11 @@ QString systemError(int error)
 void rawOutput(const QString &device)
 {
     // Without O_NONBLOCK a serial line would wait for its carrier.
-    const int fd = ::open(QFile::encodeName(device).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(device).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw Exception(QStringLiteral("Não foi possível abrir %1 para imprimir: %2").arg(device, systemError(errno)));
+        throw Exception(
+            QStringLiteral("Não foi possível abrir %1 para imprimir: %2").arg(device, systemError(errno)));
     termios line{};
     int error = 0;
     if (::isatty(fd) && ::tcgetattr(fd, &line) == 0 && (line.c_oflag & OPOST)) {
@@ -245,8 +247,8 @@ void rawOutput(const QString &device)
     }
     ::close(fd);
     if (error != 0)
-        throw Exception(
-            QStringLiteral("Não foi possível desligar a conversão de linhas de %1: %2").arg(device, systemError(error)));
+        throw Exception(QStringLiteral("Não foi possível desligar a conversão de linhas de %1: %2")
+                            .arg(device, systemError(error)));
 }
 
 // Runs the program that copies the job file to its target.
@@ -260,8 +262,8 @@ void runCopy(const QString &program, const QStringList &arguments, const QString
     // What a copy reports on success (lp's request id) is nobody's business.
     child.setStandardOutputFile(QProcess::nullDevice());
     const auto cannotRun = [&] {
-        return Exception(
-            QStringLiteral("Não foi possível executar \"%1\" para enviar %2 a %3").arg(program, file, target));
+        return Exception(QStringLiteral("Não foi possível executar \"%1\" para enviar %2 a %3")
+                             .arg(program, file, target));
     };
     if (mode == CopyMode::Detached) {
         // The child's errors go where the program's go.

@@ -197,8 +197,8 @@ TEST_F(TagTemplateJobTest, CopiesOutsideOneTo9999AreRefusedWhereTheTemplateSends
         QString templateFile;
         const char *sent; // null: refused
     } cases[] = {
-        {1, withCopies, "^PQ0001\r\n"},     {9999, withCopies, "^PQ9999\r\n"},   {12345, withCopies, nullptr},
-        {-5, withCopies, nullptr},          {0, withCopies, nullptr},            {0, withoutCopies, "^XZ\r\n"},
+        {1, withCopies, "^PQ0001\r\n"}, {9999, withCopies, "^PQ9999\r\n"}, {12345, withCopies, nullptr},
+        {-5, withCopies, nullptr},      {0, withCopies, nullptr},          {0, withoutCopies, "^XZ\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.copies);
@@ -211,9 +211,10 @@ TEST_F(TagTemplateJobTest, CopiesOutsideOneTo9999AreRefusedWhereTheTemplateSends
             EXPECT_EQ(messages(), QString());
             EXPECT_EQ(job, QByteArray(c.sent));
         } else {
-            EXPECT_EQ(messages(), QStringLiteral(" A quantidade de cópias deve estar entre 1 e 9999 para o modelo "
-                                                 "de etiqueta; foi informado %1")
-                                      .arg(c.copies));
+            EXPECT_EQ(messages(),
+                      QStringLiteral(" A quantidade de cópias deve estar entre 1 e 9999 para o modelo "
+                                     "de etiqueta; foi informado %1")
+                          .arg(c.copies));
             EXPECT_EQ(job, QByteArray());
         }
     }
