@@ -1,5 +1,7 @@
 #include "ParamBlockBuilder.h"
 
+#include "platform/TextCodec.h"
+
 #include <QByteArray>
 
 #include <cstring>
@@ -22,7 +24,8 @@ ParamBlockBuilder ParamBlockBuilder::forProduct(const ProductValues &product)
     ParamBlockBuilder block;
     block.addText(product.descricao);
     block.addText(product.codigo);
-    block.addText(product.adicionais.join(QLatin1String("\r\n")));
+    // As the host's memo gives its text, so that a lone empty line is still a line.
+    block.addText(linesText(product.adicionais));
     block.addDouble(product.valor);
     block.addInteger(product.larguraGrade);
     block.addText(product.grupo);

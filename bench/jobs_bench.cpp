@@ -25,7 +25,7 @@ kv::TagValues values()
     kv::TagValues v;
     v.code = QStringLiteral("7891234567895");
     v.description = QStringLiteral("CAMISETA GOLA V ALGODAO PENTEADO AZUL MARINHO");
-    v.copies = QStringLiteral("0012");
+    v.copies = 12;
     v.price = QStringLiteral("59,90");
     v.size = QStringLiteral("M");
     v.additional = {QStringLiteral("100% ALGODAO"), QStringLiteral("LAVAR A MAO")};

@@ -37,7 +37,7 @@ kv::TagValues values()
     v.code = QStringLiteral("7891234567895");
     // Values that hold tokens themselves, and one longer than every default limit.
     v.description = QStringLiteral("CAMISA GRADE 0DESCMERC ") + QString(120, u'x');
-    v.copies = QStringLiteral("0001");
+    v.copies = 1;
     v.price = QStringLiteral("1.234,50");
     v.size = QStringLiteral("TAMANHO");
     v.additional = {QStringLiteral("1SDADOSADICIONAIS"), QStringLiteral("Lavar à mão")};

@@ -150,7 +150,8 @@ void TConfs::CbPortaChange()
     TComPort *com = MainBarcode->Com;
     // Only the serial ports go to the port component; the tag job copies to the others itself.
     com->setPortName(text == QLatin1String("COM1") || text == QLatin1String("COM2") ? text : QString());
-    if (!com->PortName().isEmpty()) {
+    // A job that is saved instead of sent needs no open port.
+    if (!com->PortName().isEmpty() && !MainBarcode->JobSink) {
         com->Close();
         com->Open();
     }

@@ -102,19 +102,15 @@ public:
     bool failed = false;
 };
 
-// The job of the configured label printer, built as "Imprimir" builds it and written to a file.
-void saveLabelJob(TMainBarcode &d, const QString &fileName)
+// The job of the configured label printer, built as "Imprimir" builds it into the dialog's job
+// sink, and written to a file.
+void saveLabelJob(TMainBarcode &d, const QByteArray &job, const QString &fileName)
 {
     const QString type = Confs ? Confs->CbTipoImpressora->Text() : QString();
     if (type != ThermalPrinterType && type != TagTemplateType)
         throw Exception(QStringLiteral("The printer type \"%1\" builds no label-printer job to save: "
                                        "--save-job needs \"%2\" or \"%3\"")
                             .arg(type, ThermalPrinterType, TagTemplateType));
-    QByteArray job;
-    d.JobSink = [&job](const QByteArray &bytes) { job = bytes; };
-    // The sink refers to this frame: it goes whichever way the job ends.
-    const std::unique_ptr<TMainBarcode, void (*)(TMainBarcode *)> sinkReset(
-        &d, [](TMainBarcode *dialog) { dialog->JobSink = nullptr; });
     if (type == ThermalPrinterType)
         d.PrintThermalJob();
     else
@@ -159,21 +155,25 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
     }
     if (batch.print || !batch.jobFile.isEmpty()) {
         d.SkipPreview = true;
+        d.WaitForDelivery = true;
+        // A job to save goes to the sink from the start, so that showing the dialog opens no port.
+        QByteArray job;
+        if (!batch.jobFile.isEmpty())
+            d.JobSink = [&job](const QByteArray &bytes) { job = bytes; };
         d.setAttribute(Qt::WA_DontShowOnScreen, true);
         d.show();
         if (batch.jobFile.isEmpty())
             runGuarded([&] { d.Button2Click(); });
         else
-            runGuarded([&] { saveLabelJob(d, batch.jobFile); });
+            runGuarded([&] { saveLabelJob(d, job, batch.jobFile); });
         d.close();
+        d.JobSink = nullptr;
     } else {
         // As a normal close leaves the settings file.
         runGuarded([&] { d.FormClose(); });
     }
     dialog.reset();
     delete Confs.data();
-    if (!WaitForNetworkDeliveries(NetworkDeliveryWaitMs))
-        return false;
     return !sink->failed;
 }
 

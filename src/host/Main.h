@@ -66,8 +66,12 @@ public:
     // the job file in SystemDir to a device, a network printer or a print queue.
     void SendTagJob(const QStringList &Lines, const QString &Port);
     // Where finished printer jobs go instead of their port or device (batch use); unset, they
-    // are sent.
+    // are sent. While it is set, the configuration opens no serial port: a saved job leaves the
+    // printer's line alone.
     std::function<void(const QByteArray &job)> JobSink;
+    // Batch use waits for the copy of a tag job, so that its failure is reported; the operator's
+    // dialog goes on at once.
+    bool WaitForDelivery = false;
 
     // The last composed label image; null until the first composition.
     QImage FLabelBitmap;

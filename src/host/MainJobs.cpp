@@ -191,7 +191,7 @@ void TMainBarcode::PrintTagTemplate()
     TagValues values;
     values.code = BarcodeText();
     values.description = EDescricao->text();
-    values.copies = PadLeft(EQtdCopias->AsInteger(), QStringLiteral("0"), 4);
+    values.copies = EQtdCopias->AsInteger();
     values.price = FormatMoney(EValor->Value(), 3);
     values.size = eGrade->text();
     values.additional = EAdicionais->Lines();
@@ -213,7 +213,8 @@ void TMainBarcode::SendTagJob(const QStringList &Lines, const QString &Port)
     if (JobSink)
         JobSink(TagJobBytes(Lines));
     else
-        DeliverTagJob(Lines, Port, *Com, Dir->SystemDir());
+        DeliverTagJob(Lines, Port, *Com, Dir->SystemDir(),
+                      WaitForDelivery ? CopyMode::Waited : CopyMode::Detached);
 }
 
 } // namespace kv

@@ -26,6 +26,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace kv {
@@ -61,19 +62,24 @@ bool plainCharacters(const QString &text)
     return plain.match(text).hasMatch();
 }
 
+// The copy never creates a device: one that is missing or that the user may not write is refused
+// while the operator can still be told.
 CopyTarget deviceTarget(const QString &port, const QString &path)
 {
     if (!path.startsWith(QLatin1String("/dev/")) || path.size() == 5)
         refuse(port, QStringLiteral("um caminho deve ser um dispositivo em /dev"));
     const QFileInfo info(path);
-    if (info.exists()) {
-        // A link under /dev may point anywhere; what is written to is what it points at.
-        if (!info.canonicalFilePath().startsWith(QLatin1String("/dev/")))
-            refuse(port, QStringLiteral("o dispositivo aponta para fora de /dev"));
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
-            refuse(port, QStringLiteral("não é um dispositivo de caracteres (impressora ou porta)"));
-    }
+    if (!info.exists())
+        refuse(port, QStringLiteral("o dispositivo %1 não existe").arg(path));
+    // A link under /dev may point anywhere; what is written to is what it points at.
+    if (!info.canonicalFilePath().startsWith(QLatin1String("/dev/")))
+        refuse(port, QStringLiteral("o dispositivo aponta para fora de /dev"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        refuse(port, QStringLiteral("não é um dispositivo de caracteres (impressora ou porta)"));
+    if (::access(name.constData(), W_OK) != 0)
+        refuse(port, QStringLiteral("sem permissão para escrever em %1").arg(path));
     return {CopyTarget::Device, path, 0};
 }
 
@@ -101,7 +107,7 @@ CopyTarget targetOf(const QString &port, const QString &text, const QString &sys
     if (const int lpt = portNumber(text, QLatin1String("LPT")); lpt > 0 && lptAllowed) {
         const QString mapped = portsMapping(systemDir, text.toUpper());
         if (mapped.isEmpty())
-            return {CopyTarget::Device, QStringLiteral("/dev/lp%1").arg(lpt - 1), 0};
+            return deviceTarget(port, QStringLiteral("/dev/lp%1").arg(lpt - 1));
         return targetOf(port, mapped, systemDir, false);
     }
     if (text.contains(QLatin1Char('/')))
@@ -216,6 +222,73 @@ void startTcpSend(const QString &host, quint16 port, const QByteArray &bytes)
     }).detach();
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A terminal device would turn each LF of the job into CR LF (onlcr) and expand its tabs: with
+// output processing off the printer gets the bytes as they are. The setting stays with the
+// device, as stty leaves it. Opening it here also tells the operator of a busy device.
+void rawOutput(const QString &device)
+{
+    // Without O_NONBLOCK a serial line would wait for its carrier.
+    const int fd =
+        ::open(QFile::encodeName(device).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw Exception(
+            QStringLiteral("Não foi possível abrir %1 para imprimir: %2").arg(device, systemError(errno)));
+    termios line{};
+    int error = 0;
+    if (::isatty(fd) && ::tcgetattr(fd, &line) == 0 && (line.c_oflag & OPOST)) {
+        line.c_oflag &= ~tcflag_t(OPOST);
+        if (::tcsetattr(fd, TCSANOW, &line) != 0)
+            error = errno;
+    }
+    ::close(fd);
+    if (error != 0)
+        throw Exception(QStringLiteral("Não foi possível desligar a conversão de linhas de %1: %2")
+                            .arg(device, systemError(error)));
+}
+
+// Runs the program that copies the job file to its target.
+void runCopy(const QString &program, const QStringList &arguments, const QString &file, const QString &target,
+             CopyMode mode)
+{
+    QProcess child;
+    child.setProgram(program);
+    child.setArguments(arguments);
+    child.setStandardInputFile(QProcess::nullDevice());
+    // What a copy reports on success (lp's request id) is nobody's business.
+    child.setStandardOutputFile(QProcess::nullDevice());
+    const auto cannotRun = [&] {
+        return Exception(QStringLiteral("Não foi possível executar \"%1\" para enviar %2 a %3")
+                             .arg(program, file, target));
+    };
+    if (mode == CopyMode::Detached) {
+        // The child's errors go where the program's go.
+        if (!child.startDetached())
+            throw cannotRun();
+        return;
+    }
+    child.start();
+    if (!child.waitForStarted())
+        throw cannotRun();
+    if (!child.waitForFinished(CopyWaitMs)) {
+        child.kill();
+        child.waitForFinished();
+        throw Exception(QStringLiteral("O envio de %1 a %2 não terminou em %3 segundos")
+                            .arg(file, target)
+                            .arg(CopyWaitMs / 1000));
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        QString reason = QString::fromLocal8Bit(child.readAllStandardError()).trimmed();
+        if (reason.isEmpty())
+            reason = QStringLiteral("\"%1\" terminou com o código %2").arg(program).arg(child.exitCode());
+        throw Exception(QStringLiteral("O envio de %1 a %2 falhou: %3").arg(file, target, reason));
+    }
+}
+
 void writeJobFile(const QString &file, const QByteArray &bytes)
 {
     QSaveFile out(file);
@@ -242,10 +315,7 @@ bool IsSerialPortText(const QString &port)
 
 QByteArray TagJobBytes(const QStringList &lines)
 {
-    QString text;
-    for (const QString &line : lines)
-        text += line + QLatin1String("\r\n");
-    return encodeWindows1252(text);
+    return encodeWindows1252(linesText(lines));
 }
 
 QString TagJobFile(const QString &systemDir)
@@ -258,33 +328,34 @@ CopyTarget CopyTargetOf(const QString &port, const QString &systemDir)
     return targetOf(port, port, systemDir, true);
 }
 
-void StartCopy(const CopyTarget &target, const QString &file, const QByteArray &bytes)
+void CopyJobFile(const CopyTarget &target, const QString &file, const QByteArray &bytes, CopyMode mode)
 {
     if (target.kind == CopyTarget::Network) {
-        startTcpSend(target.name, target.port, bytes);
+        if (mode == CopyMode::Detached) {
+            startTcpSend(target.name, target.port, bytes);
+            return;
+        }
+        const std::string failure =
+            sendOverTcp(target.name.toStdString(), std::to_string(target.port), bytes.toStdString());
+        if (!failure.empty())
+            throw Exception(QStringLiteral("A etiqueta não foi enviada a tcp://%1:%2: %3")
+                                .arg(target.name)
+                                .arg(target.port)
+                                .arg(QString::fromStdString(failure)));
         return;
     }
-    QString program;
-    QStringList arguments;
     if (target.kind == CopyTarget::Device) {
-        // dd never creates the device: a missing printer leaves no file in /dev.
-        program = QStringLiteral("dd");
-        arguments = {QStringLiteral("if=") + file, QStringLiteral("of=") + target.name,
-                     QStringLiteral("conv=nocreat,notrunc"), QStringLiteral("status=none")};
+        rawOutput(target.name);
+        // dd never creates the device: a printer that goes missing leaves no file in /dev.
+        runCopy(QStringLiteral("dd"),
+                {QStringLiteral("if=") + file, QStringLiteral("of=") + target.name,
+                 QStringLiteral("conv=nocreat,notrunc"), QStringLiteral("status=none")},
+                file, target.name, mode);
     } else {
-        program = QStringLiteral("lp");
-        arguments = {QStringLiteral("-d"), target.name, QStringLiteral("-o"), QStringLiteral("raw"), file};
+        runCopy(QStringLiteral("lp"),
+                {QStringLiteral("-d"), target.name, QStringLiteral("-o"), QStringLiteral("raw"), file}, file,
+                target.name, mode);
     }
-    // The child's errors go where the program's go; what it reports on success (lp's request
-    // id) is nobody's business.
-    QProcess child;
-    child.setProgram(program);
-    child.setArguments(arguments);
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.setStandardOutputFile(QProcess::nullDevice());
-    if (!child.startDetached())
-        throw Exception(QStringLiteral("Não foi possível executar \"%1\" para enviar %2 a %3")
-                            .arg(program, file, target.name));
 }
 
 bool WaitForNetworkDeliveries(int msecs)
@@ -294,7 +365,8 @@ bool WaitForNetworkDeliveries(int msecs)
     return pending.done.wait_for(lock, std::chrono::milliseconds(msecs), [&] { return pending.count == 0; });
 }
 
-void DeliverTagJob(const QStringList &lines, const QString &port, TComPort &com, const QString &systemDir)
+void DeliverTagJob(const QStringList &lines, const QString &port, TComPort &com, const QString &systemDir,
+                   CopyMode mode)
 {
     const QByteArray bytes = TagJobBytes(lines);
     if (IsSerialPortText(port)) {
@@ -304,7 +376,7 @@ void DeliverTagJob(const QStringList &lines, const QString &port, TComPort &com,
     const CopyTarget target = CopyTargetOf(port, systemDir);
     const QString file = TagJobFile(systemDir);
     writeJobFile(file, bytes);
-    StartCopy(target, file, bytes);
+    CopyJobFile(target, file, bytes, mode);
 }
 
 } // namespace kv

@@ -31,16 +31,25 @@ struct CopyTarget {
 };
 
 // The target of a port text of the copy route: "LPTn" (the key of that name in section
-// "Portas" of Za_Zavevoz.ini in `systemDir`, else /dev/lp(n-1)), a character device under /dev,
-// "tcp://HOST:PORT", or a print queue name. Any other text, and texts that hold characters a
-// shell would read, end the operation with a message (MsgAbortText).
+// "Portas" of Za_Zavevoz.ini in `systemDir`, else /dev/lp(n-1)), a character device under /dev
+// that exists and may be written, "tcp://HOST:PORT", or a print queue name. Any other text, and
+// texts that hold characters a shell would read, end the operation with a message (MsgAbortText).
 CopyTarget CopyTargetOf(const QString &port, const QString &systemDir);
 
-// Starts sending the job file to the target and returns without waiting: a device or a queue
-// through a detached child process started with an argument vector (dd, lp), a network printer
-// from a thread of its own that sends `bytes`, the file's content. A failure once started
-// shows on standard error only. Throws kv::Exception when a child process cannot be started.
-void StartCopy(const CopyTarget &target, const QString &file, const QByteArray &bytes);
+// Whether the operation that copies a job waits for the copy.
+enum class CopyMode {
+    Detached, // the operator's dialog goes on at once; a failure after the start shows on standard error only
+    Waited,   // a script learns the outcome: a failure throws
+};
+// How long a waited copy to a device or a queue may take before it counts as failed.
+constexpr int CopyWaitMs = 60000;
+
+// Sends the job file to the target: a device or a queue through a child process started with an
+// argument vector (dd, lp), detached or waited for, a network printer with `bytes`, the file's
+// content, from a thread of its own or at once. A terminal device first gets its output
+// processing turned off. Throws kv::Exception when the device cannot be opened or the child
+// cannot be started, and, waited, when the copy fails.
+void CopyJobFile(const CopyTarget &target, const QString &file, const QByteArray &bytes, CopyMode mode);
 
 // Waits up to `msecs` for network sends still under way. Returns whether none is left.
 bool WaitForNetworkDeliveries(int msecs);
@@ -49,7 +58,8 @@ constexpr int NetworkDeliveryWaitMs = 45000;
 
 // A finished tag job to its port: the serial route writes it to `com` in one write; the copy
 // route checks the port text first, writes the job file in `systemDir` (EInOutError when it
-// cannot) and starts the copy.
-void DeliverTagJob(const QStringList &lines, const QString &port, TComPort &com, const QString &systemDir);
+// cannot) and copies it as `mode` says.
+void DeliverTagJob(const QStringList &lines, const QString &port, TComPort &com, const QString &systemDir,
+                   CopyMode mode);
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "host/TagTemplate.h"
 
+#include "host/JobCopies.h"
 #include "platform/NumberFormat.h"
 #include "platform/TextCodec.h"
 
@@ -145,7 +146,7 @@ bool ReplaceTagTokens(QStringList &lines, const TagValues &v, const TagLimits &l
     value[BarcodeCd] = v.code;
     value[DescMerc0] = copyText(v.description, 1, limits.desc);
     value[DescMerc1] = copyText(v.description, limits.desc + 1LL, limits.desc);
-    value[QtdCopias] = v.copies;
+    value[QtdCopias] = PadLeft(v.copies, QStringLiteral("0"), 4);
     value[ValorMerc] = v.price;
     QString whole = v.price;
     whole.remove(QLatin1Char('.')).remove(QLatin1Char(',')).remove(QLatin1Char('R')).remove(QLatin1Char('$'));
@@ -170,13 +171,11 @@ bool ReplaceTagTokens(QStringList &lines, const TagValues &v, const TagLimits &l
     bool barcodeSd = false;
     for (QString &line : lines) {
         QString l = upper(line);
-        // Per character: 0 the template's own, 1 inserted by a replacement of the template's
-        // text, 2 inserted inside an inserted value, where no token is looked for.
-        QByteArray level(l.size(), 0);
+        // The scan covers the positions the line had before any replacement, wherever the
+        // insertions move the rest.
+        const qsizetype n = l.size();
         bool replaced = false;
-        for (qsizetype q = 0; q < l.size(); ++q) {
-            if (level[q] >= 2)
-                continue;
+        for (qsizetype q = 0; q < n && q < l.size(); ++q) {
             const int id = tokenAt(l, q);
             if (id == TokenCount)
                 continue;
@@ -186,12 +185,11 @@ bool ReplaceTagTokens(QStringList &lines, const TagValues &v, const TagLimits &l
                 l.clear();
                 break;
             }
-            const QString &inserted = value[id];
-            const QByteArray insertedLevel(inserted.size(), char(level[q] + 1));
+            if (id == QtdCopias)
+                CheckJobCopies(v.copies, QStringLiteral("o modelo de etiqueta"));
             // The supplier's tail ends the line.
             const qsizetype removed = id == Fornecedor2 ? l.size() - q : TagTokens[id].size();
-            l.replace(q, removed, inserted);
-            level.replace(q, removed, insertedLevel);
+            l.replace(q, removed, value[id]);
         }
         if (replaced)
             line = l;

@@ -40,7 +40,7 @@ struct TagLimits {
 struct TagValues {
     QString code;        // BARCODECD; BARCODESD drops its last character
     QString description; // 0DESCMERC, 1DESCMERC
-    QString copies;      // QTDCOPIAS
+    int copies = 1;      // QTDCOPIAS, four digits
     QString price;       // VALORMERC; INTVALORMERC without ".", ",", "R" and "$"
     QString size;        // TAMANHO, GRADE
     QStringList additional;
@@ -63,10 +63,11 @@ TagLimits TakeTagLimits(QStringList &lines);
 
 // Replaces the tokens in every line. At each position of a line the tokens are tried in a fixed
 // order and the first that matches is replaced; the scan goes on at the next position of the
-// new line, so it passes over the inserted value too, and runs to the line's end wherever the
-// insertions have moved it. What a replacement inside an inserted value inserts is not scanned
-// again, which keeps a value that holds its own token finite. A line with a replacement is kept
-// in upper case apart from the inserted values. Returns whether BARCODESD was replaced.
+// new line, so it passes over the inserted value too, but only up to the line's length before
+// any replacement: a token that a longer value pushed beyond it stays, and a value that holds its
+// own token is inserted a bounded number of times. A line with a replacement is kept in upper
+// case apart from the inserted values. QTDCOPIAS with copies outside MinJobCopies..MaxJobCopies
+// ends the operation with a message (CheckJobCopies). Returns whether BARCODESD was replaced.
 bool ReplaceTagTokens(QStringList &lines, const TagValues &values, const TagLimits &limits);
 
 } // namespace kv

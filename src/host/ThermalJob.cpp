@@ -1,5 +1,6 @@
 #include "host/ThermalJob.h"
 
+#include "host/JobCopies.h"
 #include "platform/TextCodec.h"
 #include "shared/KvRoutines.h"
 
@@ -38,12 +39,7 @@ QString AdditionalDataRecords(const QStringList &lines, const QString &column, i
 
 QByteArray BuildThermalJob(const ThermalJobValues &v)
 {
-    if (v.copies < MinThermalCopies || v.copies > MaxThermalCopies)
-        MsgAbortText(QStringLiteral("A quantidade de cópias deve estar entre %1 e %2 para a impressora "
-                                    "térmica; foi informado %3")
-                         .arg(MinThermalCopies)
-                         .arg(MaxThermalCopies)
-                         .arg(v.copies));
+    CheckJobCopies(v.copies, QStringLiteral("a impressora térmica"));
 
     QString s = QStringLiteral("\x02L\r");
     for (const char *setup : {"C0001", "R0001", "H15", "D11", "SC", "PC", "z"})

@@ -12,7 +12,7 @@ struct ThermalJobValues {
     QString code;           // the code text, drawn by the printer as a barcode
     QStringList additional; // the additional-data lines; none: no data and no price
     QString price;          // the price text of the labels with additional data
-    int copies = 1;         // 1..9999
+    int copies = 1;         // MinJobCopies..MaxJobCopies
 };
 
 // The records of the additional-data lines of one label column, in line order: line c at row
@@ -20,14 +20,10 @@ struct ThermalJobValues {
 // out: the printer would place it at a position that does not exist.
 QString AdditionalDataRecords(const QStringList &lines, const QString &column, int base);
 
-// The copies a form may print: the quantity command holds four digits and 0 prints nothing.
-constexpr int MinThermalCopies = 1;
-constexpr int MaxThermalCopies = 9999;
-
 // The whole DPL stream of one form in label-formatting mode, in Windows-1252: set-up, the six
 // descriptions and codes, the additional data and prices when there are lines, the quantity
-// and the end. Copies outside 1..9999 end the operation with a message (MsgAbortText) before
-// anything is built.
+// and the end. Copies outside MinJobCopies..MaxJobCopies end the operation with a message
+// (CheckJobCopies) before anything is built.
 QByteArray BuildThermalJob(const ThermalJobValues &values);
 
 } // namespace kv

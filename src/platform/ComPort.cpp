@@ -2,6 +2,10 @@
 
 #include <QSerialPort>
 
+#include <cerrno>
+#include <cstring>
+#include <termios.h>
+
 namespace kv {
 
 namespace {
@@ -105,6 +109,14 @@ void TComPort::WriteStr(const QByteArray &bytes)
             throw fail(reason);
         }
     }
+    // The driver has the bytes; the line sends them at its own pace. Closing the port restores
+    // the line's old settings, which must not meet a job still on its way.
+    int drained;
+    do
+        drained = ::tcdrain(port_->handle());
+    while (drained != 0 && errno == EINTR);
+    if (drained != 0)
+        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace kv

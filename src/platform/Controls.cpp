@@ -3,6 +3,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Component.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextCodec.h"
 
 #include <QAction>
 #include <QApplication>
@@ -182,10 +183,7 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent) {}
 
 QString TMemo::Text() const
 {
-    QString text = Lines().join(QLatin1String("\r\n"));
-    if (!text.isEmpty())
-        text += QLatin1String("\r\n");
-    return text;
+    return linesText(Lines());
 }
 
 static QStringList splitLines(const QString &text)
@@ -204,18 +202,25 @@ void TMemo::setText(const QString &text)
     setLines(splitLines(text));
 }
 
+// As the platform's memo counts them: a final line break ends the last line, so an empty text
+// has no line and a lone line break is one empty line.
 QStringList TMemo::Lines() const
 {
-    const QString plain = toPlainText();
-    if (plain.isEmpty())
-        return {};
-    return plain.split(QLatin1Char('\n'));
+    QStringList lines = toPlainText().split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 void TMemo::setLines(const QStringList &lines)
 {
-    if (lines != Lines())
-        setPlainText(lines.join(QLatin1Char('\n')));
+    if (lines == Lines())
+        return;
+    QString plain = lines.join(QLatin1Char('\n'));
+    // An empty last line needs its own break, or it would not count.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        plain += QLatin1Char('\n');
+    setPlainText(plain);
 }
 
 TGroupBox::TGroupBox(QWidget *parent) : QGroupBox(parent) {}

@@ -144,7 +144,7 @@ class TMemo : public QPlainTextEdit {
     Q_PROPERTY(QStringList Lines READ Lines WRITE setLines)
 public:
     explicit TMemo(QWidget *parent = nullptr);
-    // Lines joined with CR LF; setting splits at CR LF, LF or CR.
+    // Each line followed by CR LF; setting splits at CR LF, LF or CR, a final break adding no line.
     QString Text() const;
     void setText(const QString &text);
     QStringList Lines() const;

@@ -67,4 +67,12 @@ QString decodeWindows1252(const QByteArray &bytes)
     return out;
 }
 
+QString linesText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1String("\r\n");
+    return text;
+}
+
 } // namespace kv

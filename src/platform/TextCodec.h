@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
@@ -12,5 +13,9 @@ QString decodeSingleByte(const QByteArray &bytes);
 // Text for printers and ports: Windows-1252; characters it has no code for become "?".
 QByteArray encodeWindows1252(const QString &text);
 QString decodeWindows1252(const QByteArray &bytes);
+
+// Lines as one text, each followed by CR LF, as the class library's string lists and memos give
+// theirs: no line is no text, one empty line is a line break.
+QString linesText(const QStringList &lines);
 
 } // namespace kv

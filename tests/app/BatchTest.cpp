@@ -2,6 +2,8 @@
 #include "support/CompanyChain.h"
 #include "support/ExternalTools.h"
 #include "support/HeadlessHost.h"
+#include "support/PtyPair.h"
+#include "support/TcpListener.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -102,6 +104,44 @@ TEST_F(BatchTest, ReportedErrorsGiveStatusOne)
     EXPECT_TRUE(r.err.contains(QStringLiteral("error:  A referencia alpha numerica não pode conter letras")))
         << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("x.png"))));
+}
+
+// The copy of a tag job is waited for: a delivery that fails gives status 1 and says why.
+TEST_F(BatchTest, PrintReportsWhetherATagJobWasDelivered)
+{
+    PtyPair printer;
+    ASSERT_TRUE(printer.isValid());
+    const QString modelo = windows.filePath(QStringLiteral("modelo.prn"));
+    writeBytes(modelo, "^XA^FD0DESCMERC^FS^XZ\n");
+    int refusedPort = 0;
+    {
+        TcpListener closed;
+        refusedPort = closed.port();
+    }
+    const QString network = QStringLiteral("tcp://127.0.0.1:%1").arg(refusedPort);
+    const struct {
+        QString port;
+        int status;
+        QString message;
+    } cases[] = {
+        {printer.device(), 0, {}},
+        {QStringLiteral("/dev/kv-nao-existe"), 1,
+         QStringLiteral("A porta de impressão \"/dev/kv-nao-existe\" não é válida: o dispositivo "
+                        "/dev/kv-nao-existe não existe")},
+        {network, 1, QStringLiteral("A etiqueta não foi enviada a %1: Connection refused").arg(network)},
+        {QStringLiteral("kv_fila_inexistente"), 1, QStringLiteral("a kv_fila_inexistente falhou: ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        writeBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")),
+                   "[TConfs]\nCbTipoImpressora_Text=Modelo de TAG\nCbPorta_Text=" + c.port.toUtf8() +
+                       "\nEModDoc_FileName=" + modelo.toUtf8() + "\n");
+        const HeadlessRun r = run({QStringLiteral("--print")});
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        if (c.status != 0)
+            EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    EXPECT_EQ(printer.read(), QByteArray("^XA^FDCAMISA^FS^XZ\r\n"));
 }
 
 } // namespace

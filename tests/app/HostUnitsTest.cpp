@@ -139,7 +139,8 @@ TEST(ParamBlockBuilder, LaysOutTheProductAsTheLibraryReadsIt)
     const auto slot = kv::readParamBlock(elements, KV_PARAM_SLOTS);
     const QString texts[] = {product.descricao,
                              product.codigo,
-                             product.adicionais.join(QLatin1String("\r\n")),
+                             // each line followed by CR LF, as the host's memo gives them
+                             product.adicionais.join(QLatin1String("\r\n")) + QLatin1String("\r\n"),
                              {},
                              {},
                              product.grupo,
@@ -161,7 +162,7 @@ TEST(ParamBlockBuilder, LaysOutTheProductAsTheLibraryReadsIt)
         EXPECT_EQ(header[1], utf8.size()) << i;
         EXPECT_EQ(QByteArray(chars, header[1] + 1), utf8 + '\0') << i;
     }
-    EXPECT_EQ(slot[2].asStringRaw(), QStringLiteral("100% algodão\r\nLavar à mão"));
+    EXPECT_EQ(slot[2].asStringRaw(), QStringLiteral("100% algodão\r\nLavar à mão\r\n"));
     EXPECT_EQ(elements[3].vtype, KV_VT_DOUBLE);
     EXPECT_DOUBLE_EQ(elements[3].value.double_value, 59.9);
     EXPECT_EQ(elements[4].vtype, KV_VT_INTEGER);

@@ -22,11 +22,14 @@ protected:
                    "Adicionais1=100% ALGODÃO\nfornecedor=MALHARIA SUL\n");
     }
 
+    // The port is COM1, which stands for a device that is not there: a job that opened it, as
+    // the configuration does when it is shown, would fail.
     void configure(const QByteArray &confs, int copies = 3)
     {
         writeBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")),
                    "[TConfs]\n" + confs +
-                       "CbPorta_Text=LPT1\n[TMainBarcode]\nCPadrao_Text=EAN 13\nEQtdCopias_Value=" +
+                       "CbPorta_Text=COM1\n[Portas]\nCOM1=/dev/kv-nao-existe\n[TMainBarcode]\n"
+                       "CPadrao_Text=EAN 13\nEQtdCopias_Value=" +
                        QByteArray::number(copies) + "\n");
     }
 
@@ -56,6 +59,19 @@ TEST_F(SaveJobTest, ThermalPrinterJobIsWrittenInsteadOfSent)
                                 "121202000050290R$ 59,90\r121202000050168R$ 59,90\r121202000050035R$ 59,90\r"
                                 "Q0003\rE";
     EXPECT_EQ(readBytes(jobPath()), expected);
+}
+
+// One empty line of additional data is a line: its records and the prices are printed.
+TEST_F(SaveJobTest, OneEmptyAdditionalLineCounts)
+{
+    configure("CbTipoImpressora_Text=Impressora Rabbit 214\n");
+    const HeadlessRun r = run({QStringLiteral("--adicionais="), QStringLiteral("--save-job"), jobPath()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QByteArray job = readBytes(jobPath());
+    EXPECT_TRUE(job.contains("1G12020014902907891234567895\r121100001370020\r121100001370148\r"
+                             "121100001370278\r121202001150290R$ 59,90\r"))
+        << job.toStdString();
+    EXPECT_TRUE(job.endsWith("121202000050035R$ 59,90\rQ0003\rE")) << job.toStdString();
 }
 
 TEST_F(SaveJobTest, TagTemplateJobIsWrittenInsteadOfSent)

@@ -9,6 +9,10 @@
 
 #include <QDir>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 using namespace kv;
 
 namespace {
@@ -16,6 +20,27 @@ namespace {
 const QStringList JobLines = {QStringLiteral("^XA"), QStringLiteral("^FDCALÇA^FS"), QStringLiteral("^XZ")};
 const QByteArray JobBytes = "^XA\r\n^FDCAL\xC7"
                             "A^FS\r\n^XZ\r\n";
+
+// Gives a terminal the output conversion a fresh terminal has: each LF sent as CR LF.
+bool convertLineFeeds(const QString &device)
+{
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    termios line{};
+    bool done = ::tcgetattr(fd, &line) == 0;
+    line.c_oflag |= OPOST | ONLCR;
+    done = done && ::tcsetattr(fd, TCSANOW, &line) == 0;
+    ::close(fd);
+    return done;
+}
+
+// A loopback port where nothing listens.
+int closedPort()
+{
+    TcpListener listener;
+    return listener.port();
+}
 
 class TagDeliveryTest : public LabelJobTest {
 protected:
@@ -50,7 +75,8 @@ TEST_F(TagDeliveryTest, CopyRouteWritesTheJobFileAndCopiesItToADevice)
 {
     PtyPair direct, lpt;
     ASSERT_TRUE(direct.isValid() && lpt.isValid());
-    // A device given by its path.
+    // A device given by its path; a terminal sends the bytes as they are, whatever it converted.
+    ASSERT_TRUE(convertLineFeeds(direct.device()));
     send(direct.device());
     EXPECT_EQ(messages(), QString());
     EXPECT_EQ(readBytes(jobFile()), JobBytes);
@@ -95,6 +121,7 @@ TEST_F(TagDeliveryTest, PortTextsThatAreNoPortAreRefusedBeforeAnythingIsWritten)
         {"/etc/passwd", "um caminho deve ser um dispositivo em /dev"},
         {"x/y", "um caminho deve ser um dispositivo em /dev"},
         {"/dev/shm", "não é um dispositivo de caracteres (impressora ou porta)"},
+        {"/dev/kv-nao-existe", "o dispositivo /dev/kv-nao-existe não existe"},
         {"tcp://printer", "uma impressora de rede se informa como tcp://HOST:PORTA"},
         {"tcp://printer:70000", "uma impressora de rede se informa como tcp://HOST:PORTA"},
     };
@@ -114,6 +141,37 @@ TEST_F(TagDeliveryTest, PortTextsThatAreNoPortAreRefusedBeforeAnythingIsWritten)
               QStringLiteral(
                   " A porta de impressão \"LPT2\" não é válida: um caminho deve ser um dispositivo em /dev"));
     EXPECT_FALSE(QFile::exists(jobFile()));
+}
+
+// Batch use waits for the copy and hears of its failure; the operator's dialog goes on at once.
+TEST_F(TagDeliveryTest, WaitedCopyReportsWhatFailed)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.isValid());
+    const QString refused = QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort());
+    const struct {
+        QString port;
+        QString failure; // the message's beginning when waited; empty: delivered
+    } cases[] = {
+        {line.device(), {}},
+        {refused, QStringLiteral("A etiqueta não foi enviada a %1: Connection refused").arg(refused)},
+        {QStringLiteral("kv_fila_inexistente"),
+         QStringLiteral("O envio de %1 a kv_fila_inexistente falhou: ").arg(jobFile())},
+    };
+    for (const bool waited : {true, false}) {
+        dialog->WaitForDelivery = waited;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.port.toStdString() + (waited ? " waited" : " detached"));
+            sink->messages.clear();
+            send(c.port);
+            if (waited && !c.failure.isEmpty()) {
+                EXPECT_TRUE(messages().startsWith(c.failure)) << messages().toStdString();
+            } else {
+                EXPECT_EQ(messages(), QString());
+            }
+        }
+        EXPECT_EQ(line.read(JobBytes.size()), JobBytes);
+    }
 }
 
 TEST_F(TagDeliveryTest, JobFileThatCannotBeWrittenStartsNoCopy)

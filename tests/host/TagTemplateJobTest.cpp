@@ -14,7 +14,7 @@ TagValues sampleValues()
     TagValues v;
     v.code = QStringLiteral("7891234567895");
     v.description = QStringLiteral("CAMISA POLO");
-    v.copies = QStringLiteral("0012");
+    v.copies = 12;
     v.price = QStringLiteral("1.234,50");
     v.size = QStringLiteral("M");
     v.additional = {QStringLiteral("100% ALGODAO"), QStringLiteral("LAVAR A MAO")};
@@ -84,13 +84,20 @@ TEST(TagTemplate, TokensAndLimits)
          {"0DESCMERC"},
          {"camisa grade p"},
          [](TagValues &v) { v.description = QStringLiteral("camisa grade p"); }},
-        {"a token pushed past the line's first length by a longer value",
+        {"a token inside a value inserted by an earlier replacement",
+         {"0DESCMERC"},
+         {"ABCAM-0458"},
+         [](TagValues &v) {
+             v.description = QStringLiteral("AGRADE");
+             v.size = QStringLiteral("BREFA");
+         }},
+        {"a token pushed past the line's first length by a longer value stays",
          {"0DESCMERC REFA"},
-         {QString(40, u'D') + QStringLiteral(" CAM-0458")},
+         {QString(40, u'D') + QStringLiteral(" REFA")},
          [](TagValues &v) { v.description = QString(40, u'D'); }},
-        {"a value holding its own token is inserted a bounded number of times",
+        {"a value holding its own token is inserted up to the line's first length",
          {"REFA"},
-         {"XXREFA"},
+         {"XXXXREFA"},
          [](TagValues &v) { v.reference = QStringLiteral("XREFA"); }},
         {"a limit of 0 and values shorter than their limit",
          {"LIMITEDESCMERC=0", "[0DESCMERC][1DESCMERC]"},
@@ -176,6 +183,41 @@ TEST_F(TagTemplateJobTest, BarcodeSdCutsAFullEan13CodeInTheDialog)
     print();
     EXPECT_EQ(job, QByteArray("1234567\r\n12345678\r\n"));
     EXPECT_EQ(dialog->eBarCode->text(), QStringLiteral("12345678"));
+}
+
+TEST_F(TagTemplateJobTest, CopiesOutsideOneTo9999AreRefusedWhereTheTemplateSendsThem)
+{
+    QByteArray job;
+    dialog->JobSink = [&job](const QByteArray &bytes) { job = bytes; };
+    const QString withCopies = writeTemplate("^PQQTDCOPIAS\n");
+    const QString withoutCopies = dir.filePath(QStringLiteral("sem-copias.prn"));
+    writeBytes(withoutCopies, "^XZ\n");
+    const struct {
+        int copies;
+        QString templateFile;
+        const char *sent; // null: refused
+    } cases[] = {
+        {1, withCopies, "^PQ0001\r\n"}, {9999, withCopies, "^PQ9999\r\n"}, {12345, withCopies, nullptr},
+        {-5, withCopies, nullptr},      {0, withCopies, nullptr},          {0, withoutCopies, "^XZ\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.copies);
+        job.clear();
+        sink->messages.clear();
+        configure(TagTemplateType, QStringLiteral("LPT1"), c.templateFile);
+        dialog->EQtdCopias->setValue(c.copies);
+        print();
+        if (c.sent) {
+            EXPECT_EQ(messages(), QString());
+            EXPECT_EQ(job, QByteArray(c.sent));
+        } else {
+            EXPECT_EQ(messages(),
+                      QStringLiteral(" A quantidade de cópias deve estar entre 1 e 9999 para o modelo "
+                                     "de etiqueta; foi informado %1")
+                          .arg(c.copies));
+            EXPECT_EQ(job, QByteArray());
+        }
+    }
 }
 
 TEST_F(TagTemplateJobTest, MissingTemplateOrBadLimitSendsNothing)

@@ -4,11 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 using namespace kv;
+
+// A pseudo-terminal has no transmitter to wait for and drains at once, so the wait for a job to
+// leave the line shows at the call: the terminals drained, by device name.
+static std::vector<std::string> drainedTerminals;
+
+extern "C" int tcdrain(int fd)
+{
+    static const auto system = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "tcdrain"));
+    if (const char *name = ::ttyname(fd))
+        drainedTerminals.emplace_back(name);
+    return system(fd);
+}
 
 namespace {
 
@@ -62,6 +78,21 @@ TEST(ComPort, WriteStrSendsEveryByteUnchangedAndEmptySendsNothing)
     EXPECT_EQ(line.read(all.size()), all);
     port.WriteStr(QByteArray());
     EXPECT_EQ(line.read(), QByteArray());
+}
+
+// Closing the port brings the line's old settings back: a job must have left before that.
+TEST(ComPort, WriteStrReturnsOnceTheLineHasSentTheBytes)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.isValid());
+    TComPort port;
+    openOn(port, line);
+    drainedTerminals.clear();
+    const QByteArray job(500, 'x');
+    port.WriteStr(job);
+    EXPECT_EQ(drainedTerminals, std::vector<std::string>{line.device().toStdString()});
+    port.Close();
+    EXPECT_EQ(line.read(job.size()), job);
 }
 
 TEST(ComPort, ErrorsCarryTheSystemsReason)

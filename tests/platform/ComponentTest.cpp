@@ -119,6 +119,21 @@ TEST(Controls, MemoTextSplitsAtEveryKindOfLineBreak)
     EXPECT_EQ(memo.Text(), QStringLiteral("A\r\nB\r\nC\r\nD\r\n"));
     memo.setText(QString());
     EXPECT_TRUE(memo.Lines().isEmpty());
+    EXPECT_EQ(memo.Text(), QString());
+    // As the platform's memo counts lines: a final break adds none, a lone break is one empty line.
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {{"\r\n", {""}}, {"A\r\n\r\n", {"A", ""}}, {"\n\n", {"", ""}}, {"A", {"A"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        memo.setText(c.text);
+        EXPECT_EQ(memo.Lines(), c.lines);
+        memo.setLines({QStringLiteral("X")});
+        memo.setLines(c.lines);
+        EXPECT_EQ(memo.Lines(), c.lines);
+        EXPECT_EQ(memo.Text(), c.lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    }
 }
 
 TEST(Controls, FontComboKeepsANameThatIsNotInstalled)
