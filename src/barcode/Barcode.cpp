@@ -86,6 +86,8 @@ int TBarcode::TypeByName(const QString &name)
 
 std::string TBarcode::BuildCodes()
 {
+    // The trimmed text is kept even when its digits are then refused.
+    data_.text = bc::TrimmedText(data_);
     bc::EncodeResult encoded = bc::BuildCodes(data_, modul_, ratio_, widths_);
     data_.text = std::move(encoded.text);
     return std::move(encoded.codes);

@@ -127,18 +127,24 @@ Widths PrepareWidths(TBarcodeType typ, int modul, double &ratio)
     return widths;
 }
 
+std::string TrimmedText(const BarcodeData &data)
+{
+    const std::string &t = data.text;
+    if (!Symbology(data.typ).numericOnly)
+        return t;
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    const auto first = std::find_if_not(t.begin(), t.end(), blank);
+    const auto last = std::find_if_not(t.rbegin(), t.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
 EncodeResult BuildCodes(const BarcodeData &data, int modul, double &ratio, Widths &widths)
 {
     const SymbologyInfo &info = Symbology(data.typ);
     widths = PrepareWidths(data.typ, modul, ratio);
     if (!info.numericOnly)
         return info.encode(data);
-    const std::string &t = data.text;
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    const auto first = std::find_if_not(t.begin(), t.end(), blank);
-    const auto last = std::find_if_not(t.rbegin(), t.rend(), blank).base();
-    BarcodeData trimmed{data.typ, first < last ? std::string(first, last) : std::string(), data.checksum,
-                        data.checkSumMethod};
+    const BarcodeData trimmed{data.typ, TrimmedText(data), data.checksum, data.checkSumMethod};
     for (char c : trimmed.text)
         DigitValue(c, NonDigit::NotNumeric);
     return info.encode(trimmed);

@@ -130,6 +130,10 @@ const SymbologyInfo &Symbology(int typ);
 // Keeps `ratio` within the type's limits (written back) and returns the four widths.
 Widths PrepareWidths(TBarcodeType typ, int modul, double &ratio);
 
+// The text a numeric-only type encodes: without the blanks and control characters around it.
+// Other types' text as it is.
+std::string TrimmedText(const BarcodeData &data);
+
 // The whole encoding: widths, the numeric-only check on the trimmed text, the encoder.
 EncodeResult BuildCodes(const BarcodeData &data, int modul, double &ratio, Widths &widths);
 
