@@ -1,5 +1,5 @@
 // Encoding and painting speed of the barcode engine. The allocation counter shows that an
-// encoding allocates nothing beyond its result string.
+// encoding allocates nothing beyond its result.
 #include "barcode/Barcode.h"
 #include "barcode/BarcodeEngine.h"
 
@@ -45,10 +45,10 @@ void encode(benchmark::State &state, kv::bc::TBarcodeType typ, const char *text)
     kv::bc::Widths widths{};
     double ratio = 2.0;
     const long before = allocations.load();
+    data.text = text;
     for (auto _ : state) {
-        data.text = text;
-        std::string codes = kv::bc::BuildCodes(data, 1, ratio, widths);
-        benchmark::DoNotOptimize(codes);
+        kv::bc::EncodeResult encoded = kv::bc::BuildCodes(data, 1, ratio, widths);
+        benchmark::DoNotOptimize(encoded);
     }
     state.counters["allocs/symbol"] =
         benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));

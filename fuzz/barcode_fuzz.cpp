@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     barcode.text.assign(reinterpret_cast<const char *>(data + 4), size - 4);
     try {
         kv::bc::Widths widths{};
-        const std::string codes = kv::bc::BuildCodes(barcode, modul, ratio, widths);
-        for (char code : codes)
+        const kv::bc::EncodeResult encoded = kv::bc::BuildCodes(barcode, modul, ratio, widths);
+        for (char code : encoded.codes)
             if (kv::bc::ElementOf(code, widths).width <= 0)
                 std::abort();
     } catch (const kv::bc::BarcodeError &) {

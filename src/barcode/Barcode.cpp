@@ -12,8 +12,9 @@
 #include <cmath>
 #include <numbers>
 
-static_assert(kv::TBarcode::bcCodeEAN128C + 1 == kv::bc::BarcodeTypeCount);
-static_assert(static_cast<int>(kv::TBarcode::bcCodeEAN13) == kv::bc::bcCodeEAN13);
+// The setters cast between the component's enumerations and the engine's.
+static_assert(static_cast<int>(kv::TBarcode::csmNone) == kv::bc::csmNone);
+static_assert(static_cast<int>(kv::TBarcode::csmModulo10) == kv::bc::csmModulo10);
 
 namespace kv {
 
@@ -85,7 +86,11 @@ int TBarcode::TypeByName(const QString &name)
 
 std::string TBarcode::BuildCodes()
 {
-    return bc::BuildCodes(data_, modul_, ratio_, widths_);
+    // The trimmed text is kept even when its digits are then refused.
+    data_.text = bc::TrimmedText(data_);
+    bc::EncodeResult encoded = bc::BuildCodes(data_, modul_, ratio_, widths_);
+    data_.text = std::move(encoded.text);
+    return std::move(encoded.codes);
 }
 
 int TBarcode::Width()

@@ -40,32 +40,9 @@ class TBarcode : public TComponent {
     Q_CLASSINFO("StreamDefault:Color", "#ffffff")
     Q_CLASSINFO("StreamDefault:ColorBar", "#000000")
 public:
-    // Ordinals match the engine's symbology table.
-    enum TBarcodeType {
-        bcCode_2_5_interleaved,
-        bcCode_2_5_industrial,
-        bcCode_2_5_matrix,
-        bcCode39,
-        bcCode39Extended,
-        bcCode128A,
-        bcCode128B,
-        bcCode128C,
-        bcCode93,
-        bcCode93Extended,
-        bcCodeMSI,
-        bcCodePostNet,
-        bcCodeCodabar,
-        bcCodeEAN8,
-        bcCodeEAN13,
-        bcCodeUPC_A,
-        bcCodeUPC_E0,
-        bcCodeUPC_E1,
-        bcCodeUPC_Supp2,
-        bcCodeUPC_Supp5,
-        bcCodeEAN128A,
-        bcCodeEAN128B,
-        bcCodeEAN128C,
-    };
+    // The engine's list: moc expands it as the compiler does, so that the published names and
+    // ordinals are the engine's.
+    enum TBarcodeType { KV_BARCODE_TYPES(KV_BARCODE_ENUMERATOR) };
     Q_ENUM(TBarcodeType)
     enum TBarcodeOption { bcoNone, bcoCode, bcoTyp, bcoBoth };
     Q_ENUM(TBarcodeOption)

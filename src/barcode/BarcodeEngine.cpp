@@ -4,36 +4,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kv::bc {
 
 namespace {
 
-constexpr SymbologyInfo Table[BarcodeTypeCount] = {
-    {"bcCode_2_5_interleaved", "2_5_interleaved", true, 2.0, 3.0, EncodeInterleaved2of5},
-    {"bcCode_2_5_industrial", "2_5_industrial", true, 2.0, 3.0, EncodeIndustrial2of5},
-    {"bcCode_2_5_matrix", "2_5_matrix", true, 2.25, 3.0, EncodeMatrix2of5},
-    {"bcCode39", "Code39", false, 2.0, 3.0, EncodeCode39},
-    {"bcCode39Extended", "Code39 Extended", false, 2.0, 3.0, EncodeCode39Extended},
-    {"bcCode128A", "Code128A", false, 0, 0, EncodeCode128},
-    {"bcCode128B", "Code128B", false, 0, 0, EncodeCode128},
-    {"bcCode128C", "Code128C", true, 0, 0, EncodeCode128},
-    {"bcCode93", "Code93", false, 0, 0, EncodeCode93},
-    {"bcCode93Extended", "Code93 Extended", false, 0, 0, EncodeCode93Extended},
-    {"bcCodeMSI", "MSI", true, 0, 0, EncodeMsi},
-    {"bcCodePostNet", "PostNet", true, 0, 0, EncodePostNet},
-    {"bcCodeCodabar", "Codebar", false, 2.0, 3.0, EncodeCodabar},
-    {"bcCodeEAN8", "EAN8", true, 2.0, 3.0, EncodeEan8},
-    {"bcCodeEAN13", "EAN13", true, 2.0, 3.0, EncodeEan13},
-    {"bcCodeUPC_A", "UPC_A", true, 2.0, 3.0, EncodeUpcA},
-    {"bcCodeUPC_E0", "UPC_E0", true, 2.0, 3.0, EncodeUpcE0},
-    {"bcCodeUPC_E1", "UPC_E1", true, 2.0, 3.0, EncodeUpcE1},
-    {"bcCodeUPC_Supp2", "UPC Supp2", true, 2.0, 3.0, EncodeAddOn2},
-    {"bcCodeUPC_Supp5", "UPC Supp5", true, 2.0, 3.0, EncodeAddOn5},
-    {"bcCodeEAN128A", "EAN128A", false, 0, 0, EncodeCode128},
-    {"bcCodeEAN128B", "EAN128B", false, 0, 0, EncodeCode128},
-    {"bcCodeEAN128C", "EAN128C", true, 0, 0, EncodeCode128},
+constexpr const char *ValueNames[] = {
+#define KV_BARCODE_VALUE_NAME(name) #name,
+    KV_BARCODE_TYPES(KV_BARCODE_VALUE_NAME)
+#undef KV_BARCODE_VALUE_NAME
 };
+
+constexpr SymbologyInfo row(TBarcodeType typ, const char *displayName, bool numericOnly, double minRatio,
+                            double maxRatio, Encoder encode)
+{
+    return {typ, ValueNames[typ], displayName, numericOnly, minRatio, maxRatio, encode};
+}
+
+constexpr SymbologyInfo Table[] = {
+    row(bcCode_2_5_interleaved, "2_5_interleaved", true, 2.0, 3.0, EncodeInterleaved2of5),
+    row(bcCode_2_5_industrial, "2_5_industrial", true, 2.0, 3.0, EncodeIndustrial2of5),
+    row(bcCode_2_5_matrix, "2_5_matrix", true, 2.25, 3.0, EncodeMatrix2of5),
+    row(bcCode39, "Code39", false, 2.0, 3.0, EncodeCode39),
+    row(bcCode39Extended, "Code39 Extended", false, 2.0, 3.0, EncodeCode39Extended),
+    row(bcCode128A, "Code128A", false, 0, 0, EncodeCode128),
+    row(bcCode128B, "Code128B", false, 0, 0, EncodeCode128),
+    row(bcCode128C, "Code128C", true, 0, 0, EncodeCode128),
+    row(bcCode93, "Code93", false, 0, 0, EncodeCode93),
+    row(bcCode93Extended, "Code93 Extended", false, 0, 0, EncodeCode93Extended),
+    row(bcCodeMSI, "MSI", true, 0, 0, EncodeMsi),
+    row(bcCodePostNet, "PostNet", true, 0, 0, EncodePostNet),
+    row(bcCodeCodabar, "Codebar", false, 2.0, 3.0, EncodeCodabar),
+    row(bcCodeEAN8, "EAN8", true, 2.0, 3.0, EncodeEan8),
+    row(bcCodeEAN13, "EAN13", true, 2.0, 3.0, EncodeEan13),
+    row(bcCodeUPC_A, "UPC_A", true, 2.0, 3.0, EncodeUpcA),
+    row(bcCodeUPC_E0, "UPC_E0", true, 2.0, 3.0, EncodeUpcE0),
+    row(bcCodeUPC_E1, "UPC_E1", true, 2.0, 3.0, EncodeUpcE1),
+    row(bcCodeUPC_Supp2, "UPC Supp2", true, 2.0, 3.0, EncodeAddOn2),
+    row(bcCodeUPC_Supp5, "UPC Supp5", true, 2.0, 3.0, EncodeAddOn5),
+    row(bcCodeEAN128A, "EAN128A", false, 0, 0, EncodeCode128),
+    row(bcCodeEAN128B, "EAN128B", false, 0, 0, EncodeCode128),
+    row(bcCodeEAN128C, "EAN128C", true, 0, 0, EncodeCode128),
+};
+
+// Rows are found by ordinal: each must sit at its own enumerator, and none may be missing.
+static_assert(std::size(Table) == BarcodeTypeCount);
+#define KV_BARCODE_ROW_IN_PLACE(name) static_assert(Table[name].typ == name, "row out of place: " #name);
+KV_BARCODE_TYPES(KV_BARCODE_ROW_IN_PLACE)
+#undef KV_BARCODE_ROW_IN_PLACE
 
 // Element widths are signed 8-bit values; a width outside 1..127 (a huge or non-positive ratio
 // on a type that does not limit it) is held at the nearest end so that every element stays
@@ -44,6 +63,13 @@ int8_t elementWidth(long w)
 }
 
 } // namespace
+
+void ThrowNonDigit(char c, NonDigit failure)
+{
+    if (failure == NonDigit::NotNumeric)
+        throw BarcodeError("Barcode must be numeric");
+    throw IntegerConversionError("'" + std::string(1, c) + "' is not a valid integer value");
+}
 
 std::string BarcodeData::ZeroFilledText(std::size_t minLength) const
 {
@@ -101,24 +127,27 @@ Widths PrepareWidths(TBarcodeType typ, int modul, double &ratio)
     return widths;
 }
 
-std::string BuildCodes(BarcodeData &data, int modul, double &ratio, Widths &widths)
+std::string TrimmedText(const BarcodeData &data)
+{
+    const std::string &t = data.text;
+    if (!Symbology(data.typ).numericOnly)
+        return t;
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    const auto first = std::find_if_not(t.begin(), t.end(), blank);
+    const auto last = std::find_if_not(t.rbegin(), t.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+EncodeResult BuildCodes(const BarcodeData &data, int modul, double &ratio, Widths &widths)
 {
     const SymbologyInfo &info = Symbology(data.typ);
     widths = PrepareWidths(data.typ, modul, ratio);
-    if (info.numericOnly) {
-        std::string &t = data.text;
-        const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-        const auto first = std::find_if_not(t.begin(), t.end(), blank);
-        const auto last = std::find_if_not(t.rbegin(), t.rend(), blank).base();
-        if (first >= last)
-            t.clear();
-        else if (first != t.begin() || last != t.end())
-            t = std::string(first, last);
-        for (char c : t)
-            if (c < '0' || c > '9')
-                throw BarcodeError("Barcode must be numeric");
-    }
-    return info.encode(data);
+    if (!info.numericOnly)
+        return info.encode(data);
+    const BarcodeData trimmed{data.typ, TrimmedText(data), data.checksum, data.checkSumMethod};
+    for (char c : trimmed.text)
+        DigitValue(c, NonDigit::NotNumeric);
+    return info.encode(trimmed);
 }
 
 Element ElementOf(char code, const Widths &widths)

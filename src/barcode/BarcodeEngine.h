@@ -10,33 +10,37 @@
 
 namespace kv::bc {
 
-// Ordinals are streamed and index the symbology table.
-enum TBarcodeType : int {
-    bcCode_2_5_interleaved,
-    bcCode_2_5_industrial,
-    bcCode_2_5_matrix,
-    bcCode39,
-    bcCode39Extended,
-    bcCode128A,
-    bcCode128B,
-    bcCode128C,
-    bcCode93,
-    bcCode93Extended,
-    bcCodeMSI,
-    bcCodePostNet,
-    bcCodeCodabar,
-    bcCodeEAN8,
-    bcCodeEAN13,
-    bcCodeUPC_A,
-    bcCodeUPC_E0,
-    bcCodeUPC_E1,
-    bcCodeUPC_Supp2,
-    bcCodeUPC_Supp5,
-    bcCodeEAN128A,
-    bcCodeEAN128B,
-    bcCodeEAN128C,
-};
-constexpr int BarcodeTypeCount = bcCodeEAN128C + 1;
+// The symbologies in the order of their ordinals, which are streamed and index the symbology
+// table. The component's published enumeration is expanded from the same list.
+#define KV_BARCODE_TYPES(X)                                                                                  \
+    X(bcCode_2_5_interleaved)                                                                                \
+    X(bcCode_2_5_industrial)                                                                                 \
+    X(bcCode_2_5_matrix)                                                                                     \
+    X(bcCode39)                                                                                              \
+    X(bcCode39Extended)                                                                                      \
+    X(bcCode128A)                                                                                            \
+    X(bcCode128B)                                                                                            \
+    X(bcCode128C)                                                                                            \
+    X(bcCode93)                                                                                              \
+    X(bcCode93Extended)                                                                                      \
+    X(bcCodeMSI)                                                                                             \
+    X(bcCodePostNet)                                                                                         \
+    X(bcCodeCodabar)                                                                                         \
+    X(bcCodeEAN8)                                                                                            \
+    X(bcCodeEAN13)                                                                                           \
+    X(bcCodeUPC_A)                                                                                           \
+    X(bcCodeUPC_E0)                                                                                          \
+    X(bcCodeUPC_E1)                                                                                          \
+    X(bcCodeUPC_Supp2)                                                                                       \
+    X(bcCodeUPC_Supp5)                                                                                       \
+    X(bcCodeEAN128A)                                                                                         \
+    X(bcCodeEAN128B)                                                                                         \
+    X(bcCodeEAN128C)
+#define KV_BARCODE_ENUMERATOR(name) name,
+#define KV_BARCODE_COUNT_ONE(name) +1
+
+enum TBarcodeType : int { KV_BARCODE_TYPES(KV_BARCODE_ENUMERATOR) };
+constexpr int BarcodeTypeCount = 0 KV_BARCODE_TYPES(KV_BARCODE_COUNT_ONE);
 
 enum TCheckSumMethod : int { csmNone, csmModulo10 };
 
@@ -59,6 +63,23 @@ class IntegerConversionError : public BarcodeError {
 public:
     using BarcodeError::BarcodeError;
 };
+
+// How a character that is no digit fails where a digit is needed: as a text that a numeric-only
+// symbology refuses, or as a number that cannot be read.
+enum class NonDigit { NotNumeric, NotInteger };
+
+// Throws BarcodeError "Barcode must be numeric" for NotNumeric, IntegerConversionError
+// "'c' is not a valid integer value" for NotInteger.
+[[noreturn]] void ThrowNonDigit(char c, NonDigit failure);
+
+// The value of the digit `c`; any other character fails as `failure` says. Inline, since the
+// encoders call it for every digit they draw.
+inline int DigitValue(char c, NonDigit failure)
+{
+    if (c < '0' || c > '9')
+        ThrowNonDigit(c, failure);
+    return c - '0';
+}
 
 // What an encoder sees of the component. Texts are single-byte (Windows-1252) strings.
 struct BarcodeData {
@@ -83,9 +104,17 @@ struct Widths {
     int8_t w[4];
 };
 
-using Encoder = std::string (*)(BarcodeData &);
+// What an encoding returns: the width codes and the text to show, which the component keeps as
+// its new text (trimmed, zero-filled or with a check digit, as the symbology does).
+struct EncodeResult {
+    std::string codes;
+    std::string text;
+};
+
+using Encoder = EncodeResult (*)(const BarcodeData &);
 
 struct SymbologyInfo {
+    TBarcodeType typ;
     const char *valueName;   // "bcCodeEAN13"
     const char *displayName; // "EAN13"
     bool numericOnly;
@@ -101,8 +130,12 @@ const SymbologyInfo &Symbology(int typ);
 // Keeps `ratio` within the type's limits (written back) and returns the four widths.
 Widths PrepareWidths(TBarcodeType typ, int modul, double &ratio);
 
-// The whole encoding: widths, the numeric-only check (trimming `data.text`), the encoder.
-std::string BuildCodes(BarcodeData &data, int modul, double &ratio, Widths &widths);
+// The text a numeric-only type encodes: without the blanks and control characters around it.
+// Other types' text as it is.
+std::string TrimmedText(const BarcodeData &data);
+
+// The whole encoding: widths, the numeric-only check on the trimmed text, the encoder.
+EncodeResult BuildCodes(const BarcodeData &data, int modul, double &ratio, Widths &widths);
 
 // Width and kind of one width code; throws BarcodeError "TBarcode: internal Error" for a
 // character outside the alphabet.
@@ -113,23 +146,23 @@ struct Element {
 Element ElementOf(char code, const Widths &widths);
 
 // The encoders, one per family.
-std::string EncodeEan13(BarcodeData &data);
-std::string EncodeEan8(BarcodeData &data);
-std::string EncodeUpcA(BarcodeData &data);
-std::string EncodeUpcE0(BarcodeData &data);
-std::string EncodeUpcE1(BarcodeData &data);
-std::string EncodeAddOn2(BarcodeData &data);
-std::string EncodeAddOn5(BarcodeData &data);
-std::string EncodeCode128(BarcodeData &data);
-std::string EncodeCode39(BarcodeData &data);
-std::string EncodeCode39Extended(BarcodeData &data);
-std::string EncodeCode93(BarcodeData &data);
-std::string EncodeCode93Extended(BarcodeData &data);
-std::string EncodeInterleaved2of5(BarcodeData &data);
-std::string EncodeIndustrial2of5(BarcodeData &data);
-std::string EncodeMatrix2of5(BarcodeData &data);
-std::string EncodeMsi(BarcodeData &data);
-std::string EncodePostNet(BarcodeData &data);
-std::string EncodeCodabar(BarcodeData &data);
+EncodeResult EncodeEan13(const BarcodeData &data);
+EncodeResult EncodeEan8(const BarcodeData &data);
+EncodeResult EncodeUpcA(const BarcodeData &data);
+EncodeResult EncodeUpcE0(const BarcodeData &data);
+EncodeResult EncodeUpcE1(const BarcodeData &data);
+EncodeResult EncodeAddOn2(const BarcodeData &data);
+EncodeResult EncodeAddOn5(const BarcodeData &data);
+EncodeResult EncodeCode128(const BarcodeData &data);
+EncodeResult EncodeCode39(const BarcodeData &data);
+EncodeResult EncodeCode39Extended(const BarcodeData &data);
+EncodeResult EncodeCode93(const BarcodeData &data);
+EncodeResult EncodeCode93Extended(const BarcodeData &data);
+EncodeResult EncodeInterleaved2of5(const BarcodeData &data);
+EncodeResult EncodeIndustrial2of5(const BarcodeData &data);
+EncodeResult EncodeMatrix2of5(const BarcodeData &data);
+EncodeResult EncodeMsi(const BarcodeData &data);
+EncodeResult EncodePostNet(const BarcodeData &data);
+EncodeResult EncodeCodabar(const BarcodeData &data);
 
 } // namespace kv::bc

@@ -89,7 +89,7 @@ int PairValueOf(char first, char second)
 
 } // namespace
 
-std::string EncodeCode128(BarcodeData &data)
+EncodeResult EncodeCode128(const BarcodeData &data)
 {
     const Start start = StartOf(data.typ);
     const bool ean = data.typ == bcCodeEAN128A || data.typ == bcCodeEAN128B || data.typ == bcCodeEAN128C;
@@ -103,17 +103,17 @@ std::string EncodeCode128(BarcodeData &data)
         ++weight;
     };
 
+    std::string text = data.text;
     if (ean) {
         // FNC1 in first position marks the data as GS1 application identifiers.
         sum += Fnc1Value;
         weight = 2;
         if (data.checksum)
-            data.text = data.AppendCheckDigit(data.text);
+            text = data.AppendCheckDigit(text);
     }
-    if (start.set == CodeSet::C && data.text.size() % 2 != 0)
-        data.text.insert(data.text.begin(), '0');
+    if (start.set == CodeSet::C && text.size() % 2 != 0)
+        text.insert(text.begin(), '0');
 
-    const std::string &text = data.text;
     const std::size_t symbols = start.set == CodeSet::C ? text.size() / 2 : text.size();
     codes.reserve(start.pattern.size() + (ean ? Fnc1Pattern.size() : 0) + 6 * symbols + 6 +
                   StopPattern.size());
@@ -131,7 +131,7 @@ std::string EncodeCode128(BarcodeData &data)
 
     AppendBarSpaceCodes(codes, Patterns[sum % SymbolCount]);
     AppendBarSpaceCodes(codes, StopPattern);
-    return codes;
+    return {std::move(codes), std::move(text)};
 }
 
 } // namespace kv::bc

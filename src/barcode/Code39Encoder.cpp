@@ -70,15 +70,15 @@ std::string Encode(std::string_view text, bool checksum)
 
 } // namespace
 
-std::string EncodeCode39(BarcodeData &data)
+EncodeResult EncodeCode39(const BarcodeData &data)
 {
-    return Encode(data.text, data.checksum);
+    return {Encode(data.text, data.checksum), data.text};
 }
 
-// The mapped text is encoded on the side, so that `data.text` keeps what was typed.
-std::string EncodeCode39Extended(BarcodeData &data)
+// Only the mapped text is encoded: the text shown is what was typed.
+EncodeResult EncodeCode39Extended(const BarcodeData &data)
 {
-    return Encode(FullAsciiText(data.text, FullAsciiShifts::Code39), data.checksum);
+    return {Encode(FullAsciiText(data.text, FullAsciiShifts::Code39), data.checksum), data.text};
 }
 
 } // namespace kv::bc

@@ -57,15 +57,15 @@ std::string Encode(std::string_view text)
 
 } // namespace
 
-std::string EncodeCode93(BarcodeData &data)
+EncodeResult EncodeCode93(const BarcodeData &data)
 {
-    return Encode(data.text);
+    return {Encode(data.text), data.text};
 }
 
-// The mapped text is encoded on the side, so that `data.text` keeps what was typed.
-std::string EncodeCode93Extended(BarcodeData &data)
+// Only the mapped text is encoded: the text shown is what was typed.
+EncodeResult EncodeCode93Extended(const BarcodeData &data)
 {
-    return Encode(FullAsciiText(data.text, FullAsciiShifts::Code93));
+    return {Encode(FullAsciiText(data.text, FullAsciiShifts::Code93)), data.text};
 }
 
 } // namespace kv::bc

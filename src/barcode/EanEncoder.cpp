@@ -63,14 +63,6 @@ constexpr std::string_view UpcERightGuard = "050505";
 constexpr std::string_view AddOnStart = "506";
 constexpr std::string_view AddOnDelineator = "05";
 
-// The engine hands over digits only; a direct caller that does not must not read past a table.
-int digitValue(char c)
-{
-    if (c < '0' || c > '9')
-        throw IntegerConversionError("'" + std::string(1, c) + "' is not a valid integer value");
-    return c - '0';
-}
-
 // Fills a string sized beforehand to the symbol's exact length.
 class CodeWriter {
 public:
@@ -80,9 +72,10 @@ public:
         std::memcpy(p_, pattern.data(), pattern.size());
         p_ += pattern.size();
     }
+    // The engine hands over digits only; a direct caller that does not must not read past a table.
     void put(const DigitSet &set, char digit)
     {
-        std::memcpy(p_, set[digitValue(digit)], 4);
+        std::memcpy(p_, set[DigitValue(digit, NonDigit::NotInteger)], 4);
         p_ += 4;
     }
 
@@ -96,7 +89,7 @@ std::string AppendAddOnCheckDigit(std::string_view digits)
     int sum = 0;
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i)
-        sum += digitValue(digits[i]) * ((n - i) % 2 == 1 ? 3 : 9);
+        sum += DigitValue(digits[i], NonDigit::NotInteger) * ((n - i) % 2 == 1 ? 3 : 9);
     std::string result(digits);
     result += static_cast<char>('0' + sum % 10);
     return result;
@@ -120,21 +113,21 @@ const DigitSet &paritySet(char letter, bool swapped)
     return (letter == 'E') != swapped ? SetB : SetA;
 }
 
-std::string encodeUpcE(BarcodeData &data, bool numberSystem1)
+EncodeResult encodeUpcE(const BarcodeData &data, bool numberSystem1)
 {
-    data.text = data.ZeroFilledText(7);
-    const std::string s = withCheckDigit(data, data.text, 6);
+    std::string text = data.ZeroFilledText(7);
+    const std::string s = withCheckDigit(data, text, 6);
     // The computed digit chooses the parity even when the text keeps its own seventh digit.
-    const char *row = UpcEParity[digitValue(s[6])];
+    const char *row = UpcEParity[DigitValue(s[6], NonDigit::NotInteger)];
     if (data.checksum)
-        data.text = s;
+        text = s;
     std::string codes(NormalGuard.size() + 6 * 4 + UpcERightGuard.size(), '\0');
     CodeWriter out(codes);
     out.put(NormalGuard);
     for (int i = 0; i < 6; ++i)
         out.put(paritySet(row[i], numberSystem1), s[i]);
     out.put(UpcERightGuard);
-    return codes;
+    return {std::move(codes), std::move(text)};
 }
 
 // Start, the digits by their parity letters, a delineator between consecutive digits.
@@ -171,22 +164,22 @@ constexpr const DigitSet *AllA[6] = {&SetA, &SetA, &SetA, &SetA, &SetA, &SetA};
 
 } // namespace
 
-std::string EncodeEan13(BarcodeData &data)
+EncodeResult EncodeEan13(const BarcodeData &data)
 {
     const std::string s =
         data.checksum ? data.AppendCheckDigit(data.ZeroFilledText(12)) : data.ZeroFilledText(13);
     if (s.size() != 13)
         throw AssertionFailed("Invalid Text len (EAN13)");
-    const char *row = Ean13Parity[digitValue(s[0])];
+    const char *row = Ean13Parity[DigitValue(s[0], NonDigit::NotInteger)];
     const DigitSet *sets[6];
     for (int i = 0; i < 6; ++i)
         sets[i] = row[i] == 'A' ? &SetA : &SetB;
-    // The text is left as it is: with a computed check digit the text line shows the number
+    // The text is kept as it is: with a computed check digit the text line shows the number
     // without it.
-    return encodeEanUpc<6>(std::string_view(s).substr(1), sets);
+    return {encodeEanUpc<6>(std::string_view(s).substr(1), sets), data.text};
 }
 
-std::string EncodeEan8(BarcodeData &data)
+EncodeResult EncodeEan8(const BarcodeData &data)
 {
     std::string s;
     if (data.checksum) {
@@ -197,54 +190,56 @@ std::string EncodeEan8(BarcodeData &data)
     }
     if (s.size() != 8)
         throw AssertionFailed("Invalid Text len (EAN8)");
-    return encodeEanUpc<4>(s, AllA);
+    return {encodeEanUpc<4>(s, AllA), data.text};
 }
 
-std::string EncodeUpcA(BarcodeData &data)
+EncodeResult EncodeUpcA(const BarcodeData &data)
 {
-    data.text = data.ZeroFilledText(12);
+    std::string text = data.ZeroFilledText(12);
     // A twelfth digit in the text is replaced by the computed one; digits after it stay in
     // the text but are not drawn.
     if (data.checksum)
-        data.text = withCheckDigit(data, data.text, 11);
-    return encodeEanUpc<6>(data.text, AllA);
+        text = withCheckDigit(data, text, 11);
+    std::string codes = encodeEanUpc<6>(text, AllA);
+    return {std::move(codes), std::move(text)};
 }
 
-std::string EncodeUpcE0(BarcodeData &data)
+EncodeResult EncodeUpcE0(const BarcodeData &data)
 {
     return encodeUpcE(data, false);
 }
 
-std::string EncodeUpcE1(BarcodeData &data)
+EncodeResult EncodeUpcE1(const BarcodeData &data)
 {
     return encodeUpcE(data, true);
 }
 
-std::string EncodeAddOn2(BarcodeData &data)
+EncodeResult EncodeAddOn2(const BarcodeData &data)
 {
-    data.text = data.ZeroFilledText(2);
+    std::string text = data.ZeroFilledText(2);
     // The whole text is read as a 32-bit integer, however many digits it has.
     std::int64_t value = 0;
-    for (char c : data.text) {
-        value = value * 10 + digitValue(c);
+    for (char c : text) {
+        value = value * 10 + DigitValue(c, NonDigit::NotInteger);
         if (value > INT32_MAX)
-            throw IntegerConversionError("'" + data.text + "' is not a valid integer value");
+            throw IntegerConversionError("'" + text + "' is not a valid integer value");
     }
     const char *row = AddOn2Parity[value % 4];
     // The check digit is only shown: the bars carry two digits.
     if (data.checksum)
-        data.text = AppendAddOnCheckDigit(std::string_view(data.text).substr(0, 5));
-    return encodeAddOn(std::string_view(data.text).substr(0, 2), row);
+        text = AppendAddOnCheckDigit(std::string_view(text).substr(0, 5));
+    std::string codes = encodeAddOn(std::string_view(text).substr(0, 2), row);
+    return {std::move(codes), std::move(text)};
 }
 
-std::string EncodeAddOn5(BarcodeData &data)
+EncodeResult EncodeAddOn5(const BarcodeData &data)
 {
-    data.text = data.ZeroFilledText(5);
-    const std::string s = AppendAddOnCheckDigit(std::string_view(data.text).substr(0, 5));
-    const char *row = UpcEParity[digitValue(s[5])] + 1;
+    std::string text = data.ZeroFilledText(5);
+    const std::string s = AppendAddOnCheckDigit(std::string_view(text).substr(0, 5));
+    const char *row = UpcEParity[DigitValue(s[5], NonDigit::NotInteger)] + 1;
     if (data.checksum)
-        data.text = s;
-    return encodeAddOn(std::string_view(s).substr(0, 5), row);
+        text = s;
+    return {encodeAddOn(std::string_view(s).substr(0, 5), row), std::move(text)};
 }
 
 } // namespace kv::bc

@@ -6,14 +6,6 @@ namespace kv::bc {
 
 namespace {
 
-int digitValue(char c)
-{
-    // The engine has already refused non-digits; the check keeps a direct call safe.
-    if (c < '0' || c > '9')
-        throw BarcodeError("Barcode must be numeric");
-    return c - '0';
-}
-
 // The four bits of a digit, most significant first: "51" a 0 bit, "60" a 1 bit.
 void appendMsiDigit(std::string &codes, int digit)
 {
@@ -42,7 +34,7 @@ int msiCheckDigit(std::string_view text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         // i counts from 0, so even i is an odd position counted from 1.
         if (i % 2 == 0)
-            sum += digitValue(text[i]);
+            sum += DigitValue(text[i], NonDigit::NotNumeric);
         else
             evens += text[i];
     }
@@ -78,30 +70,32 @@ const char *codabarPattern(char c)
 
 } // namespace
 
-std::string EncodeMsi(BarcodeData &data)
+// The engine hands MSI and POSTNET digits only; DigitValue's check keeps a direct call from
+// reading past a table.
+EncodeResult EncodeMsi(const BarcodeData &data)
 {
     std::string codes = "60";
     for (char c : data.text)
-        appendMsiDigit(codes, digitValue(c));
+        appendMsiDigit(codes, DigitValue(c, NonDigit::NotNumeric));
     appendMsiDigit(codes, msiCheckDigit(data.text));
     codes += "515";
-    return codes;
+    return {std::move(codes), data.text};
 }
 
-std::string EncodePostNet(BarcodeData &data)
+EncodeResult EncodePostNet(const BarcodeData &data)
 {
     std::string codes = "51";
     for (char c : data.text) {
-        for (const char *b = PostNetBars[digitValue(c)]; *b; ++b) {
+        for (const char *b = PostNetBars[DigitValue(c, NonDigit::NotNumeric)]; *b; ++b) {
             codes += *b == '1' ? '5' : 'A';
             codes += '1';
         }
     }
     codes += '5';
-    return codes;
+    return {std::move(codes), data.text};
 }
 
-std::string EncodeCodabar(BarcodeData &data)
+EncodeResult EncodeCodabar(const BarcodeData &data)
 {
     std::string codes = codabarPattern('A');
     codes += '0';
@@ -114,7 +108,7 @@ std::string EncodeCodabar(BarcodeData &data)
         }
     }
     codes += codabarPattern('B');
-    return codes;
+    return {std::move(codes), data.text};
 }
 
 } // namespace kv::bc

@@ -20,13 +20,11 @@ constexpr const char *Flags[10] = {
     "01010", // 9
 };
 
-// The engine has already refused non-digits; the check keeps a direct call from reading past
-// the table.
+// The engine has already refused non-digits; DigitValue's check keeps a direct call from reading
+// past the table.
 const char *flagsOf(char digit)
 {
-    if (digit < '0' || digit > '9')
-        throw BarcodeError("Barcode must be numeric");
-    return Flags[digit - '0'];
+    return Flags[DigitValue(digit, NonDigit::NotNumeric)];
 }
 
 char bar(char flag)
@@ -41,7 +39,7 @@ char space(char flag)
 
 } // namespace
 
-std::string EncodeInterleaved2of5(BarcodeData &data)
+EncodeResult EncodeInterleaved2of5(const BarcodeData &data)
 {
     const std::string &text = data.text;
     std::string codes = "5050";
@@ -56,10 +54,10 @@ std::string EncodeInterleaved2of5(BarcodeData &data)
         }
     }
     codes += "605";
-    return codes;
+    return {std::move(codes), data.text};
 }
 
-std::string EncodeIndustrial2of5(BarcodeData &data)
+EncodeResult EncodeIndustrial2of5(const BarcodeData &data)
 {
     std::string codes = "606050";
     for (char c : data.text) {
@@ -69,10 +67,10 @@ std::string EncodeIndustrial2of5(BarcodeData &data)
         }
     }
     codes += "605060";
-    return codes;
+    return {std::move(codes), data.text};
 }
 
-std::string EncodeMatrix2of5(BarcodeData &data)
+EncodeResult EncodeMatrix2of5(const BarcodeData &data)
 {
     std::string codes = "705050";
     for (char c : data.text) {
@@ -82,7 +80,7 @@ std::string EncodeMatrix2of5(BarcodeData &data)
         codes += '0';
     }
     codes += "70505";
-    return codes;
+    return {std::move(codes), data.text};
 }
 
 } // namespace kv::bc

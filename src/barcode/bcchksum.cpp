@@ -8,13 +8,9 @@ std::string AppendModulo10(std::string_view digits)
 {
     int sum = 0;
     const std::size_t n = digits.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = digits[i];
-        if (c < '0' || c > '9')
-            throw IntegerConversionError("'" + std::string(1, c) + "' is not a valid integer value");
-        // Position from the right, counted from 1: odd positions weigh 3.
-        sum += (c - '0') * ((n - i) % 2 == 1 ? 3 : 1);
-    }
+    // Position from the right, counted from 1: odd positions weigh 3.
+    for (std::size_t i = 0; i < n; ++i)
+        sum += DigitValue(digits[i], NonDigit::NotInteger) * ((n - i) % 2 == 1 ? 3 : 1);
     const int r = sum % 10;
     std::string result(digits);
     result += static_cast<char>('0' + (r == 0 ? 0 : 10 - r));

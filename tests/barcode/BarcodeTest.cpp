@@ -129,6 +129,11 @@ TEST(Barcode, NumericTypesTrimTheirTextAndRefuseLetters)
     painter.end();
     EXPECT_EQ(image.pixel(0, 0), QColor(Qt::white).rgb());
     EXPECT_EQ(darkRun(image, 10), std::string());
+
+    // The trimming stays even when the digits are then refused.
+    bar.setText(QStringLiteral(" 12A4\t"));
+    EXPECT_THROW(bar.Width(), BarcodeError);
+    EXPECT_EQ(bar.Text(), QStringLiteral("12A4"));
 }
 
 TEST(Barcode, PaintedBarsMatchTheElementsAndBarWidthFollowsThePainting)

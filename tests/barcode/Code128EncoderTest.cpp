@@ -216,8 +216,8 @@ TEST(Code128Encoder, SymbolTableHasTheStandardStructure)
 TEST(Code128Encoder, ChecksumDigitIsAppendedOnEveryEncoding)
 {
     BarcodeData data = test::DataOf(bcCodeEAN128B, "12", true);
-    EncodeCode128(data);
-    EncodeCode128(data);
+    data.text = EncodeCode128(data).text;
+    data.text = EncodeCode128(data).text;
     EXPECT_EQ(data.text, "1236");
 }
 

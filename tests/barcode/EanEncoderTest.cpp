@@ -281,20 +281,20 @@ TEST(EanEncoder, WidthCodesOfTheFixedPatterns)
 {
     // Leading 0: all left digits from set A ("2605" for 0), right digits from set C.
     BarcodeData ean13 = test::DataOf(bcCodeEAN13, "0", false, csmNone);
-    EXPECT_EQ(EncodeEan13(ean13), "505"
-                                  "260526052605260526052605"
-                                  "05050"
-                                  "715071507150715071507150"
-                                  "505");
+    EXPECT_EQ(EncodeEan13(ean13).codes, "505"
+                                        "260526052605260526052605"
+                                        "05050"
+                                        "715071507150715071507150"
+                                        "505");
     BarcodeData upce = test::DataOf(bcCodeUPC_E0, "0000000", false, csmModulo10);
-    EXPECT_EQ(EncodeUpcE0(upce), "505"
-                                 "051705170517260526052605"
-                                 "050505");
+    EXPECT_EQ(EncodeUpcE0(upce).codes, "505"
+                                       "051705170517260526052605"
+                                       "050505");
     BarcodeData supp2 = test::DataOf(bcCodeUPC_Supp2, "00", false, csmModulo10);
-    EXPECT_EQ(EncodeAddOn2(supp2), "506"
-                                   "2605"
-                                   "05"
-                                   "2605");
+    EXPECT_EQ(EncodeAddOn2(supp2).codes, "506"
+                                         "2605"
+                                         "05"
+                                         "2605");
 }
 
 TEST(EanEncoder, Failures)

@@ -20,7 +20,7 @@ struct EncodeOptions {
 
 struct Encoding {
     std::string codes; // one width code per element
-    std::string text;  // data.text after encoding
+    std::string text;  // the text to show after encoding
     Widths widths;
     double ratio; // as kept within the type's limits
 };
@@ -38,10 +38,11 @@ inline BarcodeData DataOf(TBarcodeType typ, const std::string &text, bool checks
 
 inline Encoding Encode(TBarcodeType typ, const std::string &text, const EncodeOptions &options = {})
 {
-    BarcodeData data = DataOf(typ, text, options.checksum, options.method);
+    const BarcodeData data = DataOf(typ, text, options.checksum, options.method);
     Encoding result{{}, {}, {}, options.ratio};
-    result.codes = BuildCodes(data, options.modul, result.ratio, result.widths);
-    result.text = data.text;
+    EncodeResult encoded = BuildCodes(data, options.modul, result.ratio, result.widths);
+    result.codes = std::move(encoded.codes);
+    result.text = std::move(encoded.text);
     return result;
 }
 
