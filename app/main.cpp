@@ -2,6 +2,7 @@
 // command line and calls ShowKvBarcode, as the family's merchandise applications do.
 #include "BarcodeCommand.h"
 #include "DemoSettings.h"
+#include "FamilyConfiguration.h"
 #include "HostOptions.h"
 #include "LibraryLoader.h"
 #include "ParamBlockBuilder.h"
@@ -40,10 +41,6 @@ bool hasDisplay()
 
 int showDialog(const kv::ProductValues &product)
 {
-    if (!hasDisplay())
-        return fail(QStringLiteral("no display for the label dialog (DISPLAY and WAYLAND_DISPLAY are unset); "
-                                   "see --help for batch use"),
-                    1);
     QString error;
     const kv::ShowKvBarcodeFunction showKvBarcode = kv::loadShowKvBarcode(error);
     if (!showKvBarcode)
@@ -87,12 +84,19 @@ int main(int argc, char **argv)
         return fail(QStringLiteral(
                         "no product given: use --demo, --product FILE or the product options (see --help)"),
                     2);
-    if (options.demo) {
-        try {
+    if (!options.batch() && !hasDisplay())
+        return fail(QStringLiteral("no display for the label dialog (DISPLAY and WAYLAND_DISPLAY are unset); "
+                                   "see --help for batch use"),
+                    1);
+    try {
+        const QString configuration = kv::ensureFamilyConfiguration();
+        if (!configuration.isEmpty())
+            std::fprintf(stderr, "za-zavevoz: first run: set up the family's configuration (%s, one company)\n",
+                         configuration.toLocal8Bit().constData());
+        if (options.demo)
             kv::ensureDemoSettings();
-        } catch (const kv::Exception &e) {
-            return fail(e.message(), 1);
-        }
+    } catch (const kv::Exception &e) {
+        return fail(e.message(), 1);
     }
     if (options.batch()) {
         // Unattended: without a display the offscreen platform serves.

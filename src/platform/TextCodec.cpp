@@ -67,4 +67,22 @@ QString decodeWindows1252(const QByteArray &bytes)
     return out;
 }
 
+QString withoutControlCharacters(const QString &text, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool lineBreak = c == u'\r' || c == u'\n';
+        if (c.category() != QChar::Other_Control || (keepLineBreaks && lineBreak)) {
+            out.append(c);
+            inRun = false;
+        } else if (!inRun) {
+            out.append(u' ');
+            inRun = true;
+        }
+    }
+    return out;
+}
+
 } // namespace kv
