@@ -203,9 +203,9 @@ TEST_F(IniFileTest, LineBreaksNeverReachTheFile)
     ini.writeString(QStringLiteral("S]\n[T"), QStringLiteral("a"), QStringLiteral("2"));
     ini.save();
     EXPECT_EQ(readBytes(path()),
-              QByteArray("[Main]\nText=A [TConfs]  CbPorta_Text=evil B\nk  [X]  j=1\n\n[S]  [T]\na=2\n"));
+              QByteArray("[Main]\nText=A [TConfs]  CbPorta_Text=evil B\nk [X] j=1\n\n[S] [T]\na=2\n"));
     const IniFile back(path());
-    EXPECT_EQ(back.sections(), (QStringList{QStringLiteral("Main"), QStringLiteral("S]  [T")}));
+    EXPECT_EQ(back.sections(), (QStringList{QStringLiteral("Main"), QStringLiteral("S] [T")}));
     EXPECT_EQ(back.readString(QStringLiteral("Main"), QStringLiteral("Text")),
               QStringLiteral("A [TConfs]  CbPorta_Text=evil B"));
 }
