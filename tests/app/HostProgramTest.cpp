@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -153,6 +154,12 @@ protected:
                           {}, QStringLiteral(KV_HOST_PROGRAM), extra);
     }
     QString at(const char *name) const { return windows.filePath(QString::fromUtf8(name)); }
+    // What the program and the library report; the sanitizers' and Qt's own notes left out.
+    static QStringList reports(const ProgramRun &run)
+    {
+        static const QRegularExpression report(QStringLiteral("^(za-zavevoz|info|error|confirm): "));
+        return run.err.split(QLatin1Char('\n')).filter(report);
+    }
     QTemporaryDir windows;
 };
 
@@ -160,8 +167,10 @@ TEST_F(FirstRunTest, SetsUpTheFamilyOnceAndSaysSoInOneLine)
 {
     ProgramRun first = run();
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-    EXPECT_EQ(first.err, QStringLiteral("za-zavevoz: first run: set up the family's configuration (%1, one company)\n")
-                             .arg(at("Kv_Tovo.CFG")));
+    EXPECT_EQ(reports(first),
+              QStringList{QStringLiteral("za-zavevoz: first run: set up the family's configuration (%1, one company)")
+                              .arg(at("Kv_Tovo.CFG"))})
+        << first.err.toStdString();
     const kv::IniFile cfg(at("Kv_Tovo.CFG"));
     EXPECT_EQ(cfg.readString(QStringLiteral("EmpDir"), QStringLiteral("EmpDir")), at("Empresa"));
     const kv::IniFile empInf(at("Empresa/Emp.Inf"));
@@ -173,7 +182,7 @@ TEST_F(FirstRunTest, SetsUpTheFamilyOnceAndSaysSoInOneLine)
 
     const ProgramRun second = run();
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.err, QString());
+    EXPECT_EQ(reports(second), QStringList()) << second.err.toStdString();
 }
 
 TEST_F(FirstRunTest, AConfigurationThatIsReallyMissingIsStillReported)

@@ -61,7 +61,8 @@ TEST(ReadmeExample, CompilesAndFillsTheDialogFromItsSlots)
     const Finished built = runToEnd(compiler, QStringLiteral(KV_C_COMPILER),
                                     QProcess::splitCommand(QStringLiteral(KV_C_FLAGS)) +
                                         QStringList{QStringLiteral("-I" KV_INCLUDE_DIR), source,
-                                                    QStringLiteral("-o"), program, QStringLiteral("-ldl")});
+                                                    QStringLiteral("-o"), program} +
+                                        QProcess::splitCommand(QStringLiteral(KV_C_LIBS)));
     ASSERT_TRUE(built.ended && built.status == 0) << built.output.toStdString();
 
     const QString windows = work.filePath(QStringLiteral("windows"));

@@ -103,7 +103,7 @@ TEST_F(SaveJobTest, ControlCharactersFromTheCommandLineReachNeitherTheJobNorTheS
     EXPECT_EQ(readBytes(jobPath()), expected);
 
     const QByteArray settings = readBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")));
-    EXPECT_EQ(settings.count("[TConfs]"), 1) << settings.toStdString();
+    EXPECT_EQ(settings.split('\n').count("[TConfs]"), 1) << settings.toStdString();
     EXPECT_TRUE(settings.contains("\neGrade_Text=M [TConfs] CbPorta_Text=fila\n")) << settings.toStdString();
     EXPECT_TRUE(settings.contains("\nEDescricao_Text=E L Q9999\n")) << settings.toStdString();
     EXPECT_FALSE(settings.contains('\x02'));
