@@ -18,8 +18,8 @@ QString ensureFamilyConfiguration()
         return {};
     const QString company = dir.WinDir() + QStringLiteral("/Empresa");
     const QString data = company + QStringLiteral("/Dados");
-    for (const QString &folder : {data + QStringLiteral("/Conf"), data + QStringLiteral("/User"),
-                                  data + QStringLiteral("/Forms")})
+    for (const QString &folder :
+         {data + QStringLiteral("/Conf"), data + QStringLiteral("/User"), data + QStringLiteral("/Forms")})
         if (!QDir().mkpath(folder))
             throw EInOutError::CannotCreate(folder, QStringLiteral("cannot create the folder"));
     // A company file left from an earlier setup keeps its companies.

@@ -46,7 +46,8 @@ bool prepareFiles(bool demo)
     try {
         const QString configuration = kv::ensureFamilyConfiguration();
         if (!configuration.isEmpty())
-            std::fprintf(stderr, "za-zavevoz: first run: set up the family's configuration (%s, one company)\n",
+            std::fprintf(stderr,
+                         "za-zavevoz: first run: set up the family's configuration (%s, one company)\n",
                          configuration.toLocal8Bit().constData());
         if (demo)
             kv::ensureDemoSettings();

@@ -148,9 +148,10 @@ protected:
         extra.insert(QStringLiteral("KV_WINDIR"), windows.path());
         extra.insert(QStringLiteral("KV_MESSAGES"), QStringLiteral("stderr"));
         extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return runProgram({QStringLiteral("--descricao"), QStringLiteral("CAMISA POLO"), QStringLiteral("--codigo"),
-                           QStringLiteral("789123456789"), QStringLiteral("--valor"), QStringLiteral("59,90"),
-                           QStringLiteral("--grade"), QStringLiteral("M")},
+        return runProgram({QStringLiteral("--descricao"), QStringLiteral("CAMISA POLO"),
+                           QStringLiteral("--codigo"), QStringLiteral("789123456789"),
+                           QStringLiteral("--valor"), QStringLiteral("59,90"), QStringLiteral("--grade"),
+                           QStringLiteral("M")},
                           {}, QStringLiteral(KV_HOST_PROGRAM), extra);
     }
     QString at(const char *name) const { return windows.filePath(QString::fromUtf8(name)); }
@@ -168,8 +169,9 @@ TEST_F(FirstRunTest, SetsUpTheFamilyOnceAndSaysSoInOneLine)
     ProgramRun first = run();
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(reports(first),
-              QStringList{QStringLiteral("za-zavevoz: first run: set up the family's configuration (%1, one company)")
-                              .arg(at("Kv_Tovo.CFG"))})
+              QStringList{
+                  QStringLiteral("za-zavevoz: first run: set up the family's configuration (%1, one company)")
+                      .arg(at("Kv_Tovo.CFG"))})
         << first.err.toStdString();
     const kv::IniFile cfg(at("Kv_Tovo.CFG"));
     EXPECT_EQ(cfg.readString(QStringLiteral("EmpDir"), QStringLiteral("EmpDir")), at("Empresa"));
@@ -192,7 +194,8 @@ TEST_F(FirstRunTest, AConfigurationThatIsReallyMissingIsStillReported)
     const ProgramRun r = run();
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_FALSE(r.err.contains(QLatin1String("first run"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("info:  Não foi encontrado o arquivo \"%1/Emp.Inf\"").arg(at("Perdida"))))
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("info:  Não foi encontrado o arquivo \"%1/Emp.Inf\"").arg(at("Perdida"))))
         << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(at("Empresa/Emp.Inf")));
 }

@@ -58,11 +58,11 @@ TEST(ReadmeExample, CompilesAndFillsTheDialogFromItsSlots)
     // The flags of this build, so that a sanitized library finds its runtime in the program.
     const QString program = work.filePath(QStringLiteral("example"));
     QProcess compiler;
-    const Finished built = runToEnd(compiler, QStringLiteral(KV_C_COMPILER),
-                                    QProcess::splitCommand(QStringLiteral(KV_C_FLAGS)) +
-                                        QStringList{QStringLiteral("-I" KV_INCLUDE_DIR), source,
-                                                    QStringLiteral("-o"), program} +
-                                        QProcess::splitCommand(QStringLiteral(KV_C_LIBS)));
+    const Finished built =
+        runToEnd(compiler, QStringLiteral(KV_C_COMPILER),
+                 QProcess::splitCommand(QStringLiteral(KV_C_FLAGS)) +
+                     QStringList{QStringLiteral("-I" KV_INCLUDE_DIR), source, QStringLiteral("-o"), program} +
+                     QProcess::splitCommand(QStringLiteral(KV_C_LIBS)));
     ASSERT_TRUE(built.ended && built.status == 0) << built.output.toStdString();
 
     const QString windows = work.filePath(QStringLiteral("windows"));

@@ -78,10 +78,10 @@ TEST_F(SaveJobTest, ControlCharactersFromTheCommandLineReachNeitherTheJobNorTheS
     configure("CbTipoImpressora_Text=Impressora Rabbit 214\n");
     // A description that would end the form and print 9,999 copies, a size that would write a
     // section of its own into the settings file, additional data whose line break stays one.
-    const HeadlessRun r = run({QStringLiteral("--descricao"), QStringLiteral("\rE\r\x02L\rQ9999\r"),
-                               QStringLiteral("--grade"), QStringLiteral("M\n[TConfs]\nCbPorta_Text=fila"),
-                               QStringLiteral("--adicionais"), QStringLiteral("L1\x02X\nL2"),
-                               QStringLiteral("--save-job"), jobPath()});
+    const HeadlessRun r =
+        run({QStringLiteral("--descricao"), QStringLiteral("\rE\r\x02L\rQ9999\r"), QStringLiteral("--grade"),
+             QStringLiteral("M\n[TConfs]\nCbPorta_Text=fila"), QStringLiteral("--adicionais"),
+             QStringLiteral("L1\x02X\nL2"), QStringLiteral("--save-job"), jobPath()});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
 
     QByteArray expected = "\x02L\rC0001\rR0001\rH15\rD11\rSC\rPC\rz\r";

@@ -62,5 +62,6 @@ TEST(TextCodec, ControlCharactersBecomeOneBlankPerRun)
         {QString(), false, QString()},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(withoutControlCharacters(row.text, row.keepLineBreaks), row.expected) << row.text.toStdString();
+        EXPECT_EQ(withoutControlCharacters(row.text, row.keepLineBreaks), row.expected)
+            << row.text.toStdString();
 }
