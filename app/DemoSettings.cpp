@@ -17,24 +17,6 @@ namespace kv {
 
 namespace {
 
-// A company for the family's path manager, so that the dialog finds its directories.
-void ensureDemoCompany(const TKvDir &dir)
-{
-    const QString cfgName = dir.WinDir() + QStringLiteral("/Kv_Tovo.CFG");
-    if (QFile::exists(cfgName))
-        return;
-    const QString company = dir.WinDir() + QStringLiteral("/Demo");
-    IniFile empInf(company + QStringLiteral("/Emp.Inf"));
-    empInf.writeString(QStringLiteral("Demo"), QStringLiteral("DataDir"), company + QStringLiteral("/Dados"));
-    empInf.save();
-    QDir().mkpath(company + QStringLiteral("/Dados/Conf"));
-    QDir().mkpath(company + QStringLiteral("/Dados/User"));
-    IniFile cfg(cfgName);
-    cfg.writeString(QStringLiteral("EmpDir"), QStringLiteral("EmpDir"), company);
-    cfg.writeString(QStringLiteral("EmpDir"), QStringLiteral("LocalDir"), dir.WinDir());
-    cfg.save();
-}
-
 // A colour database for the alias "Tovo", so that the colour lookup finds the sample product's
 // colour (reference "CAM-0458", colour "12") and a few more. It is built under a scratch name
 // and renamed into place, so a run cut short never leaves a half database that later runs trust.
@@ -104,7 +86,6 @@ void ensureDemoDatabase(const TKvDir &dir)
 void ensureDemoSettings()
 {
     const TKvDir dir;
-    ensureDemoCompany(dir);
     ensureDemoDatabase(dir);
     const QString fileName = dir.SystemDir() + QStringLiteral("/Za_Zavevoz.ini");
     if (QFile::exists(fileName))

@@ -2,6 +2,7 @@
 // command line and calls ShowKvBarcode, as the family's merchandise applications do.
 #include "BarcodeCommand.h"
 #include "DemoSettings.h"
+#include "FamilyConfiguration.h"
 #include "HostOptions.h"
 #include "LibraryLoader.h"
 #include "ParamBlockBuilder.h"
@@ -38,7 +39,26 @@ bool hasDisplay()
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-int showDialog(const kv::ProductValues &product)
+// What a run needs before the library is called: the family's configuration on a first run
+// (said in one line) and, for the demo, its sample settings. Returns False after reporting.
+bool prepareFiles(bool demo)
+{
+    try {
+        const QString configuration = kv::ensureFamilyConfiguration();
+        if (!configuration.isEmpty())
+            std::fprintf(stderr,
+                         "za-zavevoz: first run: set up the family's configuration (%s, one company)\n",
+                         configuration.toLocal8Bit().constData());
+        if (demo)
+            kv::ensureDemoSettings();
+    } catch (const kv::Exception &e) {
+        fail(e.message(), 1);
+        return false;
+    }
+    return true;
+}
+
+int showDialog(const kv::HostOptions &options)
 {
     if (!hasDisplay())
         return fail(QStringLiteral("no display for the label dialog (DISPLAY and WAYLAND_DISPLAY are unset); "
@@ -48,7 +68,9 @@ int showDialog(const kv::ProductValues &product)
     const kv::ShowKvBarcodeFunction showKvBarcode = kv::loadShowKvBarcode(error);
     if (!showKvBarcode)
         return fail(error, 1);
-    const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(product);
+    if (!prepareFiles(options.demo))
+        return 1;
+    const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(options.product);
     showKvBarcode(block.elements());
     if (block.referenceCount() != 1)
         return fail(
@@ -87,20 +109,15 @@ int main(int argc, char **argv)
         return fail(QStringLiteral(
                         "no product given: use --demo, --product FILE or the product options (see --help)"),
                     2);
-    if (options.demo) {
-        try {
-            kv::ensureDemoSettings();
-        } catch (const kv::Exception &e) {
-            return fail(e.message(), 1);
-        }
-    }
     if (options.batch()) {
         // Unattended: without a display the offscreen platform serves.
         if (!hasDisplay())
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!prepareFiles(options.demo))
+            return 1;
         const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(options.product);
         const kv::LabelBatch batch{options.savePreview, options.print, options.saveJob};
         return kv::RunLabelBatch(block.elements(), batch) ? 0 : 1;
     }
-    return showDialog(options.product);
+    return showDialog(options);
 }

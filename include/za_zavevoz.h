@@ -21,6 +21,8 @@
  * 4 width of the size part of a Code 128 code, 5 merchandise group, 6 supplier,
  * 7 colour description, 8 size, 9 product reference, 10 colour code,
  * 11 width of the colour part of a Code 128 code (0: none).
+ * Control characters in texts become blanks; slot 2 keeps its line breaks (CR LF, LF or CR)
+ * as the separators of its lines.
  */
 #ifndef ZA_ZAVEVOZ_H
 #define ZA_ZAVEVOZ_H

@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/ParamBlock.h"
+#include "platform/TextCodec.h"
 #include "shared/KvEntryControls.h"
 #include "shared/KvSetDefaultPrinter.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <memory>
 
@@ -59,17 +61,20 @@ std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params)
     d.Conf->RestoreFormPlacement();
 
     const std::vector<Variant> slot = readParamBlock(params, KV_PARAM_SLOTS);
-    d.EDescricao->setText(slot[0].toText());
-    d.eBarCode->setText(slot[1].toText());
-    d.EAdicionais->setText(slot[2].toText());
+    // A host's texts reach the settings file and the printer's command stream, where a control
+    // character would start a section or a command of the text's choosing.
+    auto text = [&slot](int i) { return withoutControlCharacters(slot[i].toText()); };
+    d.EDescricao->setText(text(0));
+    d.eBarCode->setText(text(1));
+    d.EAdicionais->setText(withoutControlCharacters(slot[2].toText(), true));
     d.EValor->setValue(slot[3].toFloat());
     d.FGradeWidth = slot[4].toInt32();
-    d.EGrupoMerc->setText(slot[5].toText());
-    d.EFornecedor->setText(slot[6].toText());
-    d.eDescricaoCor->setText(slot[7].toText());
-    d.eGrade->setText(slot[8].toText());
-    d.eRefA->setText(slot[9].toText());
-    d.eCodCor->setText(slot[10].toText());
+    d.EGrupoMerc->setText(text(5));
+    d.EFornecedor->setText(text(6));
+    d.eDescricaoCor->setText(text(7));
+    d.eGrade->setText(text(8));
+    d.eRefA->setText(text(9));
+    d.eCodCor->setText(text(10));
     d.FCodCorWidth = slot[11].toInt32();
     return dialog;
 }
@@ -80,6 +85,9 @@ void ShowLabelDialog(const KvVariant *params)
     // The version gate of a path manager may have ended the application while the dialog was made.
     if (ApplicationTerminated())
         return;
+    // Unattended use waits for no operator: once shown, the dialog closes as "Sair" closes it.
+    if (!messageSink().attended())
+        QTimer::singleShot(0, dialog.get(), [shown = dialog.get()] { shown->close(); });
     dialog->exec();
     dialog.reset();
     // The configuration dialog was only hidden, its settings saved; it goes with the call.

@@ -32,6 +32,13 @@ QString trimBlanks(QStringView s)
     return s.mid(begin, end - begin).toString();
 }
 
+// The file is read line by line: a line break written into a section name, key or value would
+// start a line of its own, a section or key of the text's choosing.
+QString oneLine(QString s)
+{
+    return s.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
 bool isBlankLine(const QString &s)
 {
     for (QChar c : s)
@@ -207,19 +214,20 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString k = trimBlanks(key);
+    const QString k = trimBlanks(oneLine(key));
     if (k.isEmpty())
         return;
-    const QString v = trimBlanks(value);
+    const QString v = trimBlanks(oneLine(value));
+    const QString name = oneLine(section);
 
-    Section *s = findSection(section);
+    Section *s = findSection(name);
     if (!s) {
         // One blank line between the previous block and the new section.
         std::vector<Line> &last = sections_.empty() ? preamble_ : sections_.back().lines;
         const bool fileEmpty = sections_.empty() && preamble_.empty();
         if (!fileEmpty && (last.empty() || !last.back().key.isEmpty() || !isBlankLine(last.back().text)))
             last.push_back({QString(), QString()});
-        sections_.push_back({trimBlanks(section), {{k, v}}});
+        sections_.push_back({trimBlanks(name), {{k, v}}});
         return;
     }
     if (Line *line = findKey(s->lines, k)) {

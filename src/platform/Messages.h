@@ -20,6 +20,8 @@ public:
     // Returns True for Yes on a confirmation; other kinds return False.
     virtual bool show(MessageKind kind, const QString &text) = 0;
     virtual void beep(BeepKind kind) = 0;
+    // False when no operator is there to answer, so nothing may wait for one.
+    virtual bool attended() const { return true; }
 };
 
 MessageSink &messageSink();
@@ -36,6 +38,7 @@ class StderrMessageSink : public MessageSink {
 public:
     bool show(MessageKind kind, const QString &text) override;
     void beep(BeepKind kind) override;
+    bool attended() const override { return false; }
 };
 
 // Runs one user action the way the application object's default handler does: the silent

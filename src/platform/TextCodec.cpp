@@ -75,4 +75,22 @@ QString linesText(const QStringList &lines)
     return text;
 }
 
+QString withoutControlCharacters(const QString &text, bool keepLineBreaks)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (const QChar c : text) {
+        const bool lineBreak = c == u'\r' || c == u'\n';
+        if (c.category() != QChar::Other_Control || (keepLineBreaks && lineBreak)) {
+            out.append(c);
+            inRun = false;
+        } else if (!inRun) {
+            out.append(u' ');
+            inRun = true;
+        }
+    }
+    return out;
+}
+
 } // namespace kv

@@ -18,4 +18,9 @@ QString decodeWindows1252(const QByteArray &bytes);
 // theirs: no line is no text, one empty line is a line break.
 QString linesText(const QStringList &lines);
 
+// A text from outside made safe for settings files and printer commands: every run of control
+// characters (C0, DEL, C1) becomes one blank, so the words around it stay apart. With
+// `keepLineBreaks`, CR, LF and CR LF stay: they separate the lines of a multi-line text.
+QString withoutControlCharacters(const QString &text, bool keepLineBreaks = false);
+
 } // namespace kv

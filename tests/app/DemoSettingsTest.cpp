@@ -1,6 +1,7 @@
 // The demo's first run on a machine: sample settings and a colour database that the label
 // dialog finds through its alias.
 #include "DemoSettings.h"
+#include "FamilyConfiguration.h"
 #include "ParamBlockBuilder.h"
 
 #include "host/Conf.h"
@@ -44,6 +45,7 @@ protected:
 
 TEST_F(DemoSettingsTest, TheSampleProductFindsItsColourInTheDemoDatabase)
 {
+    kv::ensureFamilyConfiguration();
     kv::ensureDemoSettings();
     kv::ProductValues product = kv::ProductValues::sample();
     product.descricaoCor = QStringLiteral("as the host knows it");

@@ -1,7 +1,12 @@
 // The za-zavevoz program as a user runs it: a real process, real files.
+#include "platform/IniFile.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -15,13 +20,16 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs the program with the test's environment minus the variables named in `unset`.
+// Runs the program with the test's environment minus the variables named in `unset`, plus
+// those of `extra`.
 ProgramRun runProgram(const QStringList &arguments, const QStringList &unset = {},
-                      const QString &program = QStringLiteral(KV_HOST_PROGRAM))
+                      const QString &program = QStringLiteral(KV_HOST_PROGRAM),
+                      const QProcessEnvironment &extra = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : unset)
         environment.remove(name);
+    environment.insert(extra);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -127,6 +135,69 @@ TEST(HostProgram, TheLibraryBesideTheProgramComesFirstAndItsLoadErrorIsReported)
     const ProgramRun run = runProgram({QStringLiteral("--demo")}, {}, program);
     EXPECT_EQ(run.exitCode, 1);
     expectOneErrorLine(run, QStringLiteral("cannot load ") + library);
+}
+
+// The README's first example, run where the family has no configuration yet. The dialog closes
+// at once, since nothing waits for an operator.
+class FirstRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(windows.isValid()); }
+    ProgramRun run()
+    {
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("KV_WINDIR"), windows.path());
+        extra.insert(QStringLiteral("KV_MESSAGES"), QStringLiteral("stderr"));
+        extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return runProgram({QStringLiteral("--descricao"), QStringLiteral("CAMISA POLO"),
+                           QStringLiteral("--codigo"), QStringLiteral("789123456789"),
+                           QStringLiteral("--valor"), QStringLiteral("59,90"), QStringLiteral("--grade"),
+                           QStringLiteral("M")},
+                          {}, QStringLiteral(KV_HOST_PROGRAM), extra);
+    }
+    QString at(const char *name) const { return windows.filePath(QString::fromUtf8(name)); }
+    // What the program and the library report; the sanitizers' and Qt's own notes left out.
+    static QStringList reports(const ProgramRun &run)
+    {
+        static const QRegularExpression report(QStringLiteral("^(za-zavevoz|info|error|confirm): "));
+        return run.err.split(QLatin1Char('\n')).filter(report);
+    }
+    QTemporaryDir windows;
+};
+
+TEST_F(FirstRunTest, SetsUpTheFamilyOnceAndSaysSoInOneLine)
+{
+    ProgramRun first = run();
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(reports(first),
+              QStringList{
+                  QStringLiteral("za-zavevoz: first run: set up the family's configuration (%1, one company)")
+                      .arg(at("Kv_Tovo.CFG"))})
+        << first.err.toStdString();
+    const kv::IniFile cfg(at("Kv_Tovo.CFG"));
+    EXPECT_EQ(cfg.readString(QStringLiteral("EmpDir"), QStringLiteral("EmpDir")), at("Empresa"));
+    const kv::IniFile empInf(at("Empresa/Emp.Inf"));
+    EXPECT_EQ(empInf.sections(), QStringList{QStringLiteral("Empresa")});
+    for (const char *folder : {"Empresa/Dados/Conf", "Empresa/Dados/User", "Empresa/Dados/Forms"})
+        EXPECT_TRUE(QFileInfo(at(folder)).isDir()) << folder;
+    // The dialog was filled and closed as "Sair" closes it.
+    EXPECT_TRUE(readBytes(at("system32/Za_Zavevoz.ini")).contains("\nEDescricao_Text=CAMISA POLO\n"));
+
+    const ProgramRun second = run();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(reports(second), QStringList()) << second.err.toStdString();
+}
+
+TEST_F(FirstRunTest, AConfigurationThatIsReallyMissingIsStillReported)
+{
+    // The family's file names a company folder that is gone.
+    writeBytes(at("Kv_Tovo.CFG"), ("[EmpDir]\nEmpDir=" + at("Perdida") + "\n").toUtf8());
+    const ProgramRun r = run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(r.err.contains(QLatin1String("first run"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("info:  Não foi encontrado o arquivo \"%1/Emp.Inf\"").arg(at("Perdida"))))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(at("Empresa/Emp.Inf")));
 }
 
 } // namespace

@@ -89,6 +89,42 @@ TEST_F(SaveJobTest, TagTemplateJobIsWrittenInsteadOfSent)
     EXPECT_FALSE(QFile::exists(windows.filePath(QStringLiteral("system32/TmpBarCode.txt"))));
 }
 
+TEST_F(SaveJobTest, ControlCharactersFromTheCommandLineReachNeitherTheJobNorTheSettings)
+{
+    configure("CbTipoImpressora_Text=Impressora Rabbit 214\n");
+    // A description that would end the form and print 9,999 copies, a size that would write a
+    // section of its own into the settings file, additional data whose line break stays one.
+    const HeadlessRun r =
+        run({QStringLiteral("--descricao"), QStringLiteral("\rE\r\x02L\rQ9999\r"), QStringLiteral("--grade"),
+             QStringLiteral("M\n[TConfs]\nCbPorta_Text=fila"), QStringLiteral("--adicionais"),
+             QStringLiteral("L1\x02X\nL2"), QStringLiteral("--save-job"), jobPath()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+    QByteArray expected = "\x02L\rC0001\rR0001\rH15\rD11\rSC\rPC\rz\r";
+    for (const char *row : {"0076", "0186"})
+        for (const char *column : {"0010", "0137", "0267"})
+            expected += QByteArray("11110000") + (row + 1) + column + " E L Q9999 \r";
+    for (const char *row : {"039", "149"})
+        for (const char *column : {"0035", "0168", "0290"})
+            expected += QByteArray("1G120200") + row + column + "7891234567895\r";
+    for (const char *base : {"1370", "270"}) {
+        const int top = QByteArray(base).toInt();
+        for (const char *column : {"020", "148", "278"})
+            expected += "12110000" + QByteArray::number(top).rightJustified(4, '0') + column + "L1 X\r" +
+                        "12110000" + QByteArray::number(top - 100).rightJustified(4, '0') + column + "L2\r";
+        for (const char *column : {"0290", "0168", "0035"})
+            expected += QByteArray(top == 1370 ? "1212020011" : "1212020000") + "5" + column + "R$ 59,90\r";
+    }
+    expected += "Q0003\rE";
+    EXPECT_EQ(readBytes(jobPath()), expected);
+
+    const QByteArray settings = readBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")));
+    EXPECT_EQ(settings.split('\n').count("[TConfs]"), 1) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("\neGrade_Text=M [TConfs] CbPorta_Text=fila\n")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("\nEDescricao_Text=E L Q9999\n")) << settings.toStdString();
+    EXPECT_FALSE(settings.contains('\x02'));
+}
+
 TEST_F(SaveJobTest, NoJobNoFile)
 {
     const struct {

@@ -193,6 +193,23 @@ TEST_F(IniFileTest, EraseSectionTakesItsLinesAlong)
     EXPECT_EQ(readBytes(path()), QByteArray("[A]\na=1\n\n[C]\nc=3\n"));
 }
 
+TEST_F(IniFileTest, LineBreaksNeverReachTheFile)
+{
+    // Each would otherwise open a section or a key of the text's choosing.
+    IniFile ini(path());
+    ini.writeString(QStringLiteral("Main"), QStringLiteral("Text"),
+                    QStringLiteral("A\n[TConfs]\r\nCbPorta_Text=evil\rB"));
+    ini.writeString(QStringLiteral("Main"), QStringLiteral("k\n[X]\nj"), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("S]\n[T"), QStringLiteral("a"), QStringLiteral("2"));
+    ini.save();
+    EXPECT_EQ(readBytes(path()),
+              QByteArray("[Main]\nText=A [TConfs]  CbPorta_Text=evil B\nk [X] j=1\n\n[S] [T]\na=2\n"));
+    const IniFile back(path());
+    EXPECT_EQ(back.sections(), (QStringList{QStringLiteral("Main"), QStringLiteral("S] [T")}));
+    EXPECT_EQ(back.readString(QStringLiteral("Main"), QStringLiteral("Text")),
+              QStringLiteral("A [TConfs]  CbPorta_Text=evil B"));
+}
+
 TEST_F(IniFileTest, MissingFileIsEmptyAndSaveCreatesItsFolder)
 {
     const QString file = dir.filePath(QStringLiteral("a/b/new.ini"));

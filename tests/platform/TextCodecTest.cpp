@@ -43,3 +43,25 @@ TEST(TextCodec, SingleByteTextsAreUtf8WhenValid)
     EXPECT_EQ(decodeSingleByte(QByteArray("plain")), QStringLiteral("plain"));
     EXPECT_EQ(decodeSingleByte(QByteArray()), QString());
 }
+
+TEST(TextCodec, ControlCharactersBecomeOneBlankPerRun)
+{
+    const struct {
+        QString text;
+        bool keepLineBreaks;
+        QString expected;
+    } rows[] = {
+        {QStringLiteral("CAMISA POLO"), false, QStringLiteral("CAMISA POLO")},
+        // A DPL form ended and a quantity of the text's choosing.
+        {QStringLiteral("\rE\r\x02L\rQ9999\r"), false, QStringLiteral(" E L Q9999 ")},
+        {QStringLiteral("A\r\nB\tC\x7f\u0085D\u0081"), false, QStringLiteral("A B C D ")},
+        {QStringLiteral("A\r\nB\rC\nD"), true, QStringLiteral("A\r\nB\rC\nD")},
+        {QStringLiteral("A\x02\x1b\nB\tC"), true, QStringLiteral("A \nB C")},
+        // Characters of other categories are text.
+        {QStringLiteral("Preço \u2028 ½"), false, QStringLiteral("Preço \u2028 ½")},
+        {QString(), false, QString()},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(withoutControlCharacters(row.text, row.keepLineBreaks), row.expected)
+            << row.text.toStdString();
+}

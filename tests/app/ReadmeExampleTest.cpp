@@ -1,0 +1,88 @@
+// The README's C example, taken from the README at test time, compiled as a host compiles it and
+// run against the built library, so that the example a user copies cannot go stale.
+#include "support/CompanyChain.h"
+#include "support/TestFiles.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The one block of C code in the README.
+QString readmeCExample()
+{
+    const QString readme = QString::fromUtf8(readBytes(QStringLiteral(KV_README_FILE)));
+    static const QRegularExpression block(QStringLiteral("```c\\n(.*?)```"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QString code;
+    auto matches = block.globalMatch(readme);
+    int count = 0;
+    while (matches.hasNext()) {
+        code = matches.next().captured(1);
+        ++count;
+    }
+    EXPECT_EQ(count, 1) << "the README should hold exactly one C example";
+    return code;
+}
+
+struct Finished {
+    bool ended;
+    int status;
+    QString output;
+};
+
+Finished runToEnd(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(120000);
+    if (!ended)
+        process.kill();
+    return {ended && process.exitStatus() == QProcess::NormalExit, process.exitCode(),
+            QString::fromUtf8(process.readAll())};
+}
+
+TEST(ReadmeExample, CompilesAndFillsTheDialogFromItsSlots)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString code = readmeCExample();
+    ASSERT_TRUE(code.contains(QLatin1String("ShowKvBarcode")));
+    const QString source = work.filePath(QStringLiteral("example.c"));
+    writeBytes(source, code.toUtf8());
+
+    // The flags of this build, so that a sanitized library finds its runtime in the program.
+    const QString program = work.filePath(QStringLiteral("example"));
+    QProcess compiler;
+    const Finished built =
+        runToEnd(compiler, QStringLiteral(KV_C_COMPILER),
+                 QProcess::splitCommand(QStringLiteral(KV_C_FLAGS)) +
+                     QStringList{QStringLiteral("-I" KV_INCLUDE_DIR), source, QStringLiteral("-o"), program} +
+                     QProcess::splitCommand(QStringLiteral(KV_C_LIBS)));
+    ASSERT_TRUE(built.ended && built.status == 0) << built.output.toStdString();
+
+    const QString windows = work.filePath(QStringLiteral("windows"));
+    writeCompanyChain(windows);
+    QProcess example;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(QStringLiteral(KV_LIBRARY_FILE)).absolutePath());
+    env.insert(QStringLiteral("KV_WINDIR"), windows);
+    // Unattended: messages on standard error, and the dialog closes as soon as it is shown.
+    env.insert(QStringLiteral("KV_MESSAGES"), QStringLiteral("stderr"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    example.setProcessEnvironment(env);
+    const Finished ran = runToEnd(example, program, {});
+    ASSERT_TRUE(ran.ended) << ran.output.toStdString();
+    EXPECT_EQ(ran.status, 0) << ran.output.toStdString();
+    EXPECT_FALSE(ran.output.contains(QLatin1String("error"))) << ran.output.toStdString();
+    // The dialog showed the example's product and saved it when it closed.
+    const QByteArray settings = readBytes(windows + QStringLiteral("/system32/Za_Zavevoz.ini"));
+    EXPECT_TRUE(settings.contains("\nEDescricao_Text=CAMISA POLO\n")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("\neBarCode_Text=789123456789\n")) << settings.toStdString();
+}
+
+} // namespace
