@@ -13,4 +13,9 @@ QString decodeSingleByte(const QByteArray &bytes);
 QByteArray encodeWindows1252(const QString &text);
 QString decodeWindows1252(const QByteArray &bytes);
 
+// For lines on a terminal: every control character (C0, DEL, C1) written as an escape, "\t",
+// "\n", "\r", else "\xHH", so that a text from outside neither breaks the line nor sends
+// the terminal commands. Backslashes stay as they are.
+QString escapeControlCharacters(const QString &text);
+
 } // namespace kv
