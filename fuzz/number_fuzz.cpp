@@ -52,7 +52,8 @@ void readInteger(const QString &text)
     int32_t tried = 0;
     const bool ok = kv::tryStrToInt(text, tried);
     try {
-        check(ok && kv::strToInt(text) == tried, "strToInt and tryStrToInt disagree");
+        const int32_t read = kv::strToInt(text);
+        check(ok && read == tried, "strToInt and tryStrToInt disagree");
     } catch (const kv::EConvertError &) {
         check(!ok, "strToInt refused what tryStrToInt read");
     }
