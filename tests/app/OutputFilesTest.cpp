@@ -27,8 +27,10 @@ protected:
         writeCompanyChain(windows.path());
         writeBytes(windows.filePath(QStringLiteral("produto.ini")),
                    "[Produto]\ndescricao=CAMISA\ncodigo=789123456789\ngrade=M\nvalor=59,90\n");
+        // A job of about 11 KB: beyond the limit, within what a buffered writer holds back until
+        // it closes the file (where a failed write went unnoticed).
         QByteArray modelo;
-        for (int i = 0; i < 600; ++i)
+        for (int i = 0; i < 300; ++i)
             modelo += "^FO50," + QByteArray::number(i) + "^FD0DESCMERC BARCODECD^FS\n";
         writeBytes(windows.filePath(QStringLiteral("modelo.prn")), modelo);
     }
