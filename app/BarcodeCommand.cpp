@@ -237,7 +237,8 @@ int runBarcodeCommand(const QStringList &arguments)
     try {
         r = parseRequest(arguments);
     } catch (const HostOptionError &e) {
-        std::fprintf(stderr, "za-zavevoz: %s\n", escapeControlCharacters(e.message()).toLocal8Bit().constData());
+        std::fprintf(stderr, "za-zavevoz: %s\n",
+                     escapeControlCharacters(e.message()).toLocal8Bit().constData());
         return 2;
     }
     TBarcode bar;

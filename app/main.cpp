@@ -37,7 +37,8 @@ const std::vector<HostCommand> &hostCommands()
 int showDialog(const kv::ProductValues &product)
 {
     if (const QString problem = kv::GuiPlatformUnavailable(); !problem.isEmpty())
-        return fail(QStringLiteral("no display for the label dialog (%1); see --help for batch use").arg(problem), 1);
+        return fail(
+            QStringLiteral("no display for the label dialog (%1); see --help for batch use").arg(problem), 1);
     QString error;
     const kv::ShowKvBarcodeFunction showKvBarcode = kv::loadShowKvBarcode(error);
     if (!showKvBarcode)

@@ -35,7 +35,8 @@ void readFloat(const QString &text, const kv::FormatSettings &fs)
     const bool ok = kv::tryStrToFloat(text, tried, fs);
     try {
         const double read = kv::strToFloat(text, fs);
-        check(ok && (read == tried || (std::isnan(read) && std::isnan(tried))), "strToFloat and tryStrToFloat disagree");
+        check(ok && (read == tried || (std::isnan(read) && std::isnan(tried))),
+              "strToFloat and tryStrToFloat disagree");
     } catch (const kv::EConvertError &) {
         check(!ok, "strToFloat refused what tryStrToFloat read");
     }
@@ -44,7 +45,8 @@ void readFloat(const QString &text, const kv::FormatSettings &fs)
     check(std::isfinite(tried), "a number read is not finite");
     const QString text17 = kv::floatToStrGeneral(tried, 17, fs.decimalSeparator);
     double again = 0;
-    check(kv::tryStrToFloat(text17, again, fs) && again == tried, "a value does not read back from its 17 digits");
+    check(kv::tryStrToFloat(text17, again, fs) && again == tried,
+          "a value does not read back from its 17 digits");
 }
 
 void readInteger(const QString &text)

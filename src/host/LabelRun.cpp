@@ -62,8 +62,9 @@ double priceOf(const Variant &slot)
 {
     const double price = slot.toFloat();
     if (!std::isfinite(price))
-        throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                                        .arg(Variant::typeName(slot.type()), Variant::typeName(VarType::Currency)));
+        throw EVariantTypeCastError(
+            QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                .arg(Variant::typeName(slot.type()), Variant::typeName(VarType::Currency)));
     return price;
 }
 

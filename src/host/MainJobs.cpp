@@ -67,7 +67,8 @@ bool runIsOver(long long position, long long step, long long size, long long ext
 // The sheet file: a Windows bitmap; an empty sheet leaves an empty file, as an empty bitmap saves.
 void saveSheet(const QImage &sheet, const QString &fileName)
 {
-    WriteFileAtomically(fileName, [&sheet](QIODevice &device) { return sheet.isNull() || sheet.save(&device, "BMP"); });
+    WriteFileAtomically(fileName,
+                        [&sheet](QIODevice &device) { return sheet.isNull() || sheet.save(&device, "BMP"); });
 }
 
 } // namespace

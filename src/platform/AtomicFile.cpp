@@ -108,7 +108,8 @@ void WriteFileAtomically(const QString &fileName, const std::function<bool(QIODe
 
 void WriteFileAtomically(const QString &fileName, const QByteArray &bytes)
 {
-    WriteFileAtomically(fileName, [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+    WriteFileAtomically(fileName,
+                        [&bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
 }
 
 } // namespace kv

@@ -20,8 +20,9 @@ QStringList requestedPlatforms()
 {
     QString names = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (names.isEmpty())
-        names = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ? QStringLiteral("wayland;xcb")
-                                                                                    : QStringLiteral("xcb");
+        names = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+                    ? QStringLiteral("wayland;xcb")
+                    : QStringLiteral("xcb");
     QStringList result;
     for (const QString &entry : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         result.append(entry.section(QLatin1Char(':'), 0, 0).trimmed().toLower());
@@ -32,14 +33,16 @@ QStringList requestedPlatforms()
 // not load it.
 QSet<QString> installedPlatforms()
 {
-    QStringList folders = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList folders =
+        qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &path : QCoreApplication::libraryPaths())
         folders.append(path + QLatin1String("/platforms"));
     QSet<QString> keys;
     for (const QString &folder : folders)
         for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files)) {
             const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
-            for (const QJsonValue key : meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray())
+            for (const QJsonValue key :
+                 meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray())
                 keys.insert(key.toString().toLower());
         }
     return keys;

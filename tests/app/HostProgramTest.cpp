@@ -17,7 +17,8 @@ struct ProgramRun {
 
 // Runs the program with the test's environment minus the variables named in `unset`, plus `set`.
 ProgramRun runProgram(const QStringList &arguments, const QStringList &unset = {},
-                      const QString &program = QStringLiteral(KV_HOST_PROGRAM), const QProcessEnvironment &set = {})
+                      const QString &program = QStringLiteral(KV_HOST_PROGRAM),
+                      const QProcessEnvironment &set = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : unset)
@@ -41,7 +42,8 @@ void expectOneErrorLine(const ProgramRun &run, const QString &fragment)
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
     // Nothing from outside reaches the terminal as a command.
     for (const QChar c : run.err.chopped(1))
-        EXPECT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() <= 0x9F))
+        EXPECT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x7F ||
+                     (c.unicode() >= 0x80 && c.unicode() <= 0x9F))
             << "control character " << int(c.unicode()) << " in " << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(fragment))
         << "no '" << fragment.toStdString() << "' in " << run.err.toStdString();
@@ -88,7 +90,8 @@ TEST(HostProgram, ABadCommandLineIsOneLineAndStatusTwo)
         {{QStringLiteral("--valor=1.234,50")}, "is not a number"},
         {{QStringLiteral("--largura-grade"), QStringLiteral("1.5")}, "'1.5' is not a whole number"},
         {{QStringLiteral("--largura-cor=99999999999")}, "out of range"},
-        {{QStringLiteral("--valor"), QStringLiteral("\x1b]0;x\x07\u009b1")}, "'\\x1B]0;x\\x07\\x9B1' is not a number"},
+        {{QStringLiteral("--valor"), QStringLiteral("\x1b]0;x\x07\u009b1")},
+         "'\\x1B]0;x\\x07\\x9B1' is not a number"},
         {{QStringLiteral("--largura-cor=1\r\n\t2")}, "'1\\r\\n\\t2' is not a whole number"},
         {{QStringLiteral("--tamanho"), QStringLiteral("M")}, "unknown option '--tamanho'"},
         {{QStringLiteral("-x")}, "unknown option '-x'"},
@@ -117,10 +120,11 @@ TEST(HostProgram, WithoutADisplaySaysSoInsteadOfStartingQt)
         QProcessEnvironment set;
         if (*platform)
             set.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
-        const ProgramRun run = runProgram({QStringLiteral("--demo")},
-                                          {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
-                                           QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("QT_QPA_PLATFORM")},
-                                          QStringLiteral(KV_HOST_PROGRAM), set);
+        const ProgramRun run =
+            runProgram({QStringLiteral("--demo")},
+                       {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                        QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("QT_QPA_PLATFORM")},
+                       QStringLiteral(KV_HOST_PROGRAM), set);
         EXPECT_EQ(run.exitCode, 1);
         expectOneErrorLine(run, QStringLiteral("no display for the label dialog (xcb: DISPLAY is not set)"));
         EXPECT_TRUE(run.err.contains(QLatin1String("--help")));

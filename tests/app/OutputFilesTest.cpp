@@ -44,7 +44,8 @@ protected:
     {
         writeBytes(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")),
                    "[Portas]\nLPT1=/dev/null\n[TConfs]\nCbTipoImpressora_Text=" + printerType +
-                       "\nCbPorta_Text=LPT1\nEModDoc_FileName=" + windows.filePath(QStringLiteral("modelo.prn")).toUtf8() +
+                       "\nCbPorta_Text=LPT1\nEModDoc_FileName=" +
+                       windows.filePath(QStringLiteral("modelo.prn")).toUtf8() +
                        "\n[TMainBarcode]\nELargura_Value=400\nEAltura_Value=200\nEBarHeight_Value=150\n"
                        "EModulo_Value=3\nEFontSize_Value=20\nCPadrao_Text=EAN 13\nChImpCodigo_Checked=True\n"
                        "ChImpDescricao_Checked=True\nEColunas_Value=2\nELinhas_Value=2\nEBarWidth_Value=82\n"
@@ -67,14 +68,25 @@ TEST_F(OutputFilesTest, AWriteThatFailsLeavesTheOldFileAndStatusOne)
 {
     const QString sheet = sheetFolder() + QStringLiteral("/barcode.bmp");
     const QString tagJob = windows.filePath(QStringLiteral("system32/TmpBarCode.txt"));
-    const QStringList code128 = {QStringLiteral("barcode"), QStringLiteral("--typ"), QStringLiteral("Code128B"),
-                                 QStringLiteral("--text"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
-                                 QStringLiteral("--modul"), QStringLiteral("3"), QStringLiteral("--height"),
-                                 QStringLiteral("400"), QStringLiteral("--angle"), QStringLiteral("30")};
+    const QStringList code128 = {QStringLiteral("barcode"),
+                                 QStringLiteral("--typ"),
+                                 QStringLiteral("Code128B"),
+                                 QStringLiteral("--text"),
+                                 QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+                                 QStringLiteral("--modul"),
+                                 QStringLiteral("3"),
+                                 QStringLiteral("--height"),
+                                 QStringLiteral("400"),
+                                 QStringLiteral("--angle"),
+                                 QStringLiteral("30")};
     const OutputCase cases[] = {
-        {"preview", "Impressora Padrão Windows", {QStringLiteral("--save-preview"), QStringLiteral("FILE")},
+        {"preview",
+         "Impressora Padrão Windows",
+         {QStringLiteral("--save-preview"), QStringLiteral("FILE")},
          QStringLiteral("preview.png")},
-        {"saved job", "Modelo de TAG", {QStringLiteral("--save-job"), QStringLiteral("FILE")},
+        {"saved job",
+         "Modelo de TAG",
+         {QStringLiteral("--save-job"), QStringLiteral("FILE")},
          QStringLiteral("job.prn")},
         {"sheet", "Impressora Padrão Windows", {QStringLiteral("--print")}, sheet},
         {"job file of the copy route", "Modelo de TAG", {QStringLiteral("--print")}, tagJob},
@@ -90,7 +102,8 @@ TEST_F(OutputFilesTest, AWriteThatFailsLeavesTheOldFileAndStatusOne)
         arguments.replaceInStrings(QStringLiteral("FILE"), file);
         const QByteArray old = "old contents\n";
         writeBytes(file, old);
-        const QStringList before = QDir(QFileInfo(file).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+        const QStringList before =
+            QDir(QFileInfo(file).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
         auto run = [&](bool limited) {
             const std::function<void()> setup = [limited] {
                 if (limited)
@@ -114,8 +127,9 @@ TEST_F(OutputFilesTest, AWriteThatFailsLeavesTheOldFileAndStatusOne)
         EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot create file \"%1\". File too large").arg(file)))
             << r.err.toStdString();
         EXPECT_EQ(readBytes(file), old);
-        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-                  before);
+        EXPECT_EQ(
+            QDir(QFileInfo(file).path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+            before);
 
         r = run(false);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();

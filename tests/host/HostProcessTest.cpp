@@ -19,8 +19,8 @@ HostRun runCHost(const QProcessEnvironment &environment)
     p.setProcessEnvironment(environment);
     p.start(QStringLiteral(KV_C_HOST), {QStringLiteral(KV_LIBRARY_FILE)});
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(HostProcess, WithoutADisplayTheExportReportsItAndReturns)
@@ -40,7 +40,8 @@ TEST(HostProcess, WithoutADisplayTheExportReportsItAndReturns)
         SCOPED_TRACE(c.platform ? c.platform : "(unset)");
         SCOPED_TRACE(c.messages ? c.messages : "(unset)");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "KV_MESSAGES"})
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "KV_MESSAGES"})
             env.remove(QLatin1String(name));
         if (c.platform)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
@@ -49,7 +50,9 @@ TEST(HostProcess, WithoutADisplayTheExportReportsItAndReturns)
         const HostRun run = runCHost(env);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, QStringLiteral("returned, reference count 1\n"));
-        EXPECT_EQ(run.err, QStringLiteral("error: No display for the label dialog (%1)\n").arg(QLatin1String(c.reason)));
+        EXPECT_EQ(
+            run.err,
+            QStringLiteral("error: No display for the label dialog (%1)\n").arg(QLatin1String(c.reason)));
     }
 }
 

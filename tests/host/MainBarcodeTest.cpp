@@ -493,7 +493,8 @@ TEST_F(LabelDialogTest, SlotThatDoesNotConvertIsReportedAndNothingIsShownOrSaved
         EXPECT_FALSE(callExport(product.elements()));
         ASSERT_EQ(sink->messages.size(), 1);
         EXPECT_EQ(sink->messages[0].kind, MessageKind::Error);
-        EXPECT_TRUE(sink->messages[0].text.contains(QLatin1String(c.type))) << sink->messages[0].text.toStdString();
+        EXPECT_TRUE(sink->messages[0].text.contains(QLatin1String(c.type)))
+            << sink->messages[0].text.toStdString();
         EXPECT_EQ(kvtest_block_refcount(product.block), 1);
         EXPECT_FALSE(QFile::exists(settingsPath()));
         EXPECT_TRUE(MainBarcode.isNull());

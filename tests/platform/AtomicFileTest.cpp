@@ -21,7 +21,8 @@ protected:
     QString path(const QString &name = QStringLiteral("out.bin")) const { return dir.filePath(name); }
     QStringList entries() const
     {
-        return QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
+        return QDir(dir.path())
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
     }
     static mode_t modeOf(const QString &file)
     {
@@ -40,9 +41,8 @@ TEST_F(AtomicFileTest, WritesTheWholeFileWithTheModeANewFileGetsOrTheOldOnesMode
     EXPECT_EQ(modeOf(path()), mode_t(0644));
 
     ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0640), 0);
-    kv::WriteFileAtomically(path(), [](QIODevice &device) {
-        return device.write("sec") == 3 && device.write("ond") == 3;
-    });
+    kv::WriteFileAtomically(
+        path(), [](QIODevice &device) { return device.write("sec") == 3 && device.write("ond") == 3; });
     ::umask(mask);
     EXPECT_EQ(readBytes(path()), QByteArray("second"));
     EXPECT_EQ(modeOf(path()), mode_t(0640));
