@@ -8,6 +8,8 @@
 #include "ParamBlockBuilder.h"
 
 #include "host/LabelRun.h"
+#include "platform/GuiPlatform.h"
+#include "platform/TextCodec.h"
 
 #include <cstdio>
 #include <exception>
@@ -17,7 +19,7 @@ namespace {
 
 int fail(const QString &message, int status)
 {
-    std::fprintf(stderr, "za-zavevoz: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "za-zavevoz: %s\n", kv::escapeControlCharacters(message).toLocal8Bit().constData());
     return status;
 }
 
@@ -31,12 +33,6 @@ const std::vector<HostCommand> &hostCommands()
 {
     static const std::vector<HostCommand> commands = {{"barcode", kv::runBarcodeCommand}};
     return commands;
-}
-
-bool hasDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 // What a run needs before the library is called: the family's configuration on a first run
@@ -60,10 +56,9 @@ bool prepareFiles(bool demo)
 
 int showDialog(const kv::HostOptions &options)
 {
-    if (!hasDisplay())
-        return fail(QStringLiteral("no display for the label dialog (DISPLAY and WAYLAND_DISPLAY are unset); "
-                                   "see --help for batch use"),
-                    1);
+    if (const QString problem = kv::GuiPlatformUnavailable(); !problem.isEmpty())
+        return fail(
+            QStringLiteral("no display for the label dialog (%1); see --help for batch use").arg(problem), 1);
     QString error;
     const kv::ShowKvBarcodeFunction showKvBarcode = kv::loadShowKvBarcode(error);
     if (!showKvBarcode)
@@ -111,7 +106,7 @@ int main(int argc, char **argv)
                     2);
     if (options.batch()) {
         // Unattended: without a display the offscreen platform serves.
-        if (!hasDisplay())
+        if (!kv::GuiPlatformUnavailable().isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (!prepareFiles(options.demo))
             return 1;

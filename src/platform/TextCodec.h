@@ -23,4 +23,9 @@ QString linesText(const QStringList &lines);
 // `keepLineBreaks`, CR, LF and CR LF stay: they separate the lines of a multi-line text.
 QString withoutControlCharacters(const QString &text, bool keepLineBreaks = false);
 
+// For lines on a terminal: every control character (C0, DEL, C1) written as an escape, "\t",
+// "\n", "\r", else "\xHH", so that a text from outside neither breaks the line nor sends
+// the terminal commands. Backslashes stay as they are.
+QString escapeControlCharacters(const QString &text);
+
 } // namespace kv
