@@ -33,7 +33,7 @@ void TKvQuery::setKvDataCenter(TKvDataCenter *hub)
 
 void TKvQuery::DoBeforeOpen()
 {
-    setSQLText(SQLText().toLower());
+    setSQLText(LowerCaseSql(SQLText()));
     TSqlQuery::DoBeforeOpen();
 }
 
@@ -151,7 +151,7 @@ void KvSql(TDataSet *dataSet, const QString &statement, const QList<Variant> &va
     if (family && !hub)
         MsgAbort({QStringLiteral("Não foi vinculado o KvDataCenter no Componente"), dataSet->objectName()});
 
-    const QString text = statement.toLower();
+    const QString text = LowerCaseSql(statement);
     const bool opens = SqlVerb(text) == QLatin1String("select");
 
     query->Close();

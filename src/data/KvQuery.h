@@ -12,7 +12,8 @@
 namespace kv {
 
 // The family's editable query: takes its connection from the hub, asks for live results, runs
-// its SQL in lower case and starts new records with small-integer and Boolean fields at 0.
+// its SQL in lower case (literals and quoted names aside) and starts new records with
+// small-integer and Boolean fields at 0.
 class TKvQuery : public TSqlQuery {
     Q_OBJECT
     Q_PROPERTY(kv::TKvDataCenter *KvDataCenter READ KvDataCenter WRITE setKvDataCenter)
@@ -25,7 +26,7 @@ public:
     virtual void setKvDataCenter(TKvDataCenter *hub);
 
 protected:
-    // The whole SQL text is written back in lower case first.
+    // The SQL text is written back in lower case first, its literals and quoted names aside.
     void DoBeforeOpen() override;
     // Small-integer and Boolean fields are set to 0 (False) before the user's handler runs.
     void DoOnNewRecord() override;
@@ -58,10 +59,11 @@ private:
 // Booleans become -1/0 on a MySQL 4.1 hub), or a plain query of the desktop layer (TQuery) or
 // of the access layer (TSqlQuery, TReadOnlyQuery), for which date values are widened to the
 // first or last second of their day by the comparison in front of their marker. The statement
-// runs in lower case; one whose first word is "select" is opened, any other is executed.
-// Values bind the parameters by index; Null binds 0. `highIndex` is the index of the last value
-// to bind; -1 binds none. Without a dataset MsgError reports it and nothing runs; a family query
-// without hub or a dataset of another class ends the operation (MsgAbort).
+// runs in lower case outside its literals and quoted names, which compare with case; one whose
+// first word is "select" is opened, any other is executed. Values bind the parameters by index;
+// Null binds 0. `highIndex` is the index of the last value to bind; -1 binds none. Without a
+// dataset MsgError reports it and nothing runs; a family query without hub or a dataset of
+// another class ends the operation (MsgAbort).
 void KvSql(TDataSet *dataSet, const QString &statement, const QList<Variant> &values, int highIndex);
 // Binds every value given (none: no parameters).
 void KvSql(TDataSet *dataSet, const QString &statement, const QList<Variant> &values = {});

@@ -120,6 +120,102 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'_';
 }
 
+// One past the end of the string literal, quoted name or comment that starts at `i` (an unclosed
+// one runs to the end of the text); `i` itself when none starts there.
+qsizetype endOfQuoted(const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql.at(i);
+    const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+    if (c == u'\'' || c == u'"' || c == u'`') {
+        const qsizetype close = sql.indexOf(c, i + 1);
+        return close < 0 ? n : close + 1; // a doubled quote closes and opens again
+    }
+    if (c == u'-' && next == u'-') {
+        const qsizetype eol = sql.indexOf(u'\n', i);
+        return eol < 0 ? n : eol;
+    }
+    if (c == u'/' && next == u'*') {
+        const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+        return close < 0 ? n : close + 2;
+    }
+    return i;
+}
+
+bool sameData(const QVariant &a, const QVariant &b)
+{
+    return IsNullData(a) ? IsNullData(b) : (!IsNullData(b) && a == b);
+}
+
+bool isNumberOrTruth(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number or truth value for a PostgreSQL parameter of the type `oid`. The server coerces
+// neither numbers to truth values or dates nor truth values to numbers, as the other engines
+// do: the value goes as a field of the parameter's kind would write it (a number is false when
+// 0 and a day count, 0 being 30/12/1899; a truth value is 1 or 0).
+QVariant valueOfParameterType(const QVariant &value, int oid)
+{
+    if (!isNumberOrTruth(value))
+        return value;
+    const TField::TFieldType type = typeOfPostgresOid(oid);
+    switch (type) {
+    case TField::ftSmallint:
+    case TField::ftInteger:
+    case TField::ftLargeint:
+    case TField::ftFloat:
+        return value.metaType().id() == QMetaType::Bool ? BindStoredValue(value, TField::ftBoolean, false)
+                                                        : value;
+    case TField::ftBoolean:
+    case TField::ftDate:
+    case TField::ftDateTime:
+    case TField::ftTime:
+        return BindStoredValue(value, type, true);
+    default:
+        return value;
+    }
+}
+
+// The statement with its "?" markers numbered as PostgreSQL names parameters ("$1", "$2", ...).
+QString numberedMarkers(const QString &statement)
+{
+    QString out;
+    out.reserve(statement.size() + 8);
+    int marker = 0;
+    for (qsizetype i = 0; i < statement.size();) {
+        if (const qsizetype end = endOfQuoted(statement, i); end > i) {
+            out += QStringView(statement).mid(i, end - i);
+            i = end;
+        } else if (statement.at(i) == u'?') {
+            out += u'$' + QString::number(++marker);
+            ++i;
+        } else {
+            out += statement.at(i++);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- Statements ---------------------------------------------------------------------------
@@ -138,15 +234,8 @@ TParsedStatement ParseStatement(const QString &sql)
     while (i < n) {
         const QChar c = sql.at(i);
         const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            const qsizetype close = sql.indexOf(c, i + 1);
-            copyUntil(close < 0 ? n : close + 1); // a doubled quote closes and opens again
-        } else if (c == u'-' && next == u'-') {
-            const qsizetype eol = sql.indexOf(u'\n', i);
-            copyUntil(eol < 0 ? n : eol);
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
-            copyUntil(close < 0 ? n : close + 2);
+        if (const qsizetype end = endOfQuoted(sql, i); end > i) {
+            copyUntil(end);
         } else if (c == u':' && next == u':') {
             copyUntil(i + 2); // a PostgreSQL cast
         } else if (c == u':' && isNameChar(next)) {
@@ -161,6 +250,25 @@ TParsedStatement ParseStatement(const QString &sql)
             ++i;
         }
     }
+    return out;
+}
+
+QString LowerCaseSql(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    qsizetype plain = 0; // where the text not yet copied begins
+    for (qsizetype i = 0; i < sql.size();) {
+        const qsizetype end = endOfQuoted(sql, i);
+        if (end == i) {
+            ++i;
+            continue;
+        }
+        out += sql.mid(plain, i - plain).toLower();
+        out += QStringView(sql).mid(i, end - i);
+        i = plain = end;
+    }
+    out += sql.mid(plain).toLower();
     return out;
 }
 
@@ -367,9 +475,15 @@ QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, 
     if (values.isEmpty()) {
         ok = query.exec(statement);
     } else {
+        QList<QVariant> bound = values;
+        if (std::any_of(values.begin(), values.end(), isNumberOrTruth)) {
+            const QList<int> types = connection.ParameterTypes(statement);
+            for (qsizetype i = 0; i < bound.size() && i < types.size(); ++i)
+                bound[i] = valueOfParameterType(bound[i], types[i]);
+        }
         ok = query.prepare(statement);
         if (ok) {
-            for (const QVariant &v : values)
+            for (const QVariant &v : std::as_const(bound))
                 query.addBindValue(v);
             ok = query.exec();
         }
@@ -535,6 +649,7 @@ void TDbConnection::Disconnect()
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
+    parameterTypes_.clear();
 }
 
 QSqlDatabase TDbConnection::SqlDatabase()
@@ -570,6 +685,37 @@ QStringList TDbConnection::GetTableNames()
     while (q.next())
         names.append(q.value(0).toString());
     return names;
+}
+
+QList<int> TDbConnection::ParameterTypes(const QString &statement)
+{
+    if (Engine() != engPostgreSQL)
+        return {};
+    if (const auto it = parameterTypes_.constFind(statement); it != parameterTypes_.cend())
+        return *it;
+    // The server's own inference: the statement prepared under a name of ours, whose parameter
+    // types the server lists.
+    const QString name = QStringLiteral("kv_parameter_types");
+    ExecuteStatement(*this, QStringLiteral("prepare %1 as %2").arg(name, numberedMarkers(statement)), {});
+    QList<int> types;
+    {
+        QSqlQuery q = ExecuteStatement(*this,
+                                       QStringLiteral("select parameter_types::oid[]::text from "
+                                                      "pg_prepared_statements where name = '%1'")
+                                           .arg(name),
+                                       {});
+        if (q.next()) {
+            const QString list = q.value(0).toString(); // "{1082,16}"
+            for (const QString &oid : list.mid(1, list.size() - 2).split(u',', Qt::SkipEmptyParts))
+                types.append(oid.toInt());
+        }
+    }
+    ExecuteStatement(*this, QStringLiteral("deallocate ") + name, {});
+    // Statements are few and repeat; a bound keeps a program that builds many from growing.
+    if (parameterTypes_.size() >= 512)
+        parameterTypes_.clear();
+    parameterTypes_.insert(statement, types);
+    return types;
 }
 
 // ---- TParam, TParams ----------------------------------------------------------------------
@@ -801,16 +947,17 @@ QString TSqlDataSet::Column(int def) const
                                                                      QSqlDriver::FieldName);
 }
 
-QString TSqlDataSet::KeyCondition(const TRecordValues &old, QList<QVariant> &values) const
+QString TSqlDataSet::MatchCondition(const QList<int> &defs, const TRecordValues &record,
+                                    QList<QVariant> &values) const
 {
     QStringList parts;
-    for (int def : keyColumns_) {
-        if (IsNullData(old[def])) {
+    for (int def : defs) {
+        if (IsNullData(record[def])) {
             parts.append(Column(def) + QStringLiteral(" is null"));
         } else {
             parts.append(Column(def) + QStringLiteral(" = ?"));
-            values.append(
-                BindStoredValue(old[def], ColumnType(def), tableColumns_[tableColumnOf_[def]].NativeBoolean));
+            values.append(BindStoredValue(record[def], ColumnType(def),
+                                          tableColumns_[tableColumnOf_[def]].NativeBoolean));
         }
     }
     return parts.join(QStringLiteral(" and "));
@@ -831,6 +978,27 @@ void TSqlDataSet::CheckOneRecord(const QString &where, const QList<QVariant> &va
     if (count > 1)
         Error(QStringLiteral("The record cannot be told apart from %1 other record(s) with the same values")
                   .arg(count - 1));
+}
+
+void TSqlDataSet::CheckUnchanged(const QList<int> &defs, const TRecordValues &old) const
+{
+    // Without a key the values are all a record has to be found by.
+    if (!primaryKey_)
+        Error(recordChanged());
+    QList<QVariant> keyValues;
+    const QString where = MatchCondition(keyColumns_, old, keyValues);
+    QStringList names;
+    for (int def : defs)
+        names.append(Column(def));
+    QSqlQuery q = ExecuteStatement(*openConnection_,
+                                   QStringLiteral("select %1 from %2 where %3")
+                                       .arg(names.join(QStringLiteral(", ")), updateTable_, where),
+                                   keyValues);
+    if (!q.next())
+        Error(recordChanged());
+    for (int k = 0; k < defs.size(); ++k)
+        if (!sameData(NormalizeColumn(defs[k], q.value(k)), old[defs[k]]))
+            Error(QStringLiteral("Another user changed the record since it was read: nothing was written"));
 }
 
 void TSqlDataSet::ReadBack(QSqlQuery &query, TRecordValues &values) const
@@ -883,43 +1051,54 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
         }
         return;
     }
+    // Where changed: the record is written only while it still holds, besides its key, what was
+    // read in the columns this edit changes, so that no other user's change is overwritten
+    // unseen; changes to its other columns stay.
+    QList<int> guarded = keyColumns_;
     for (int i = 0; i < values.size(); ++i) {
         if (tableColumnOf_[i] < 0)
             continue;
-        const QVariant &was = (*old)[i];
-        const bool same = IsNullData(values[i]) ? IsNullData(was) : (!IsNullData(was) && values[i] == was);
-        if (same)
+        if (sameData(values[i], (*old)[i]))
             continue;
         names.append(Column(i) + QStringLiteral(" = ?"));
         binds.append(
             BindStoredValue(values[i], ColumnType(i), tableColumns_[tableColumnOf_[i]].NativeBoolean));
+        if (!guarded.contains(i))
+            guarded.append(i);
     }
     if (names.isEmpty())
         return;
-    QList<QVariant> keyValues;
-    const QString where = KeyCondition(*old, keyValues);
-    CheckOneRecord(where, keyValues);
-    binds += keyValues;
-    sql = QStringLiteral("update %1 set %2 where %3")
-              .arg(updateTable_, names.join(QStringLiteral(", ")), where);
-    if (returning)
-        sql += QStringLiteral(" returning *");
-    QSqlQuery q = ExecuteStatement(connection, sql, binds);
-    if (returning) {
-        if (!q.next())
+    QList<QVariant> whereValues;
+    const QString where = MatchCondition(guarded, *old, whereValues);
+    CheckOneRecord(where, whereValues);
+    sql = QStringLiteral("update %1 set %2 where ").arg(updateTable_, names.join(QStringLiteral(", ")));
+    const QString back = returning ? QStringLiteral(" returning *") : QString();
+    QSqlQuery q = ExecuteStatement(connection, sql + where + back, binds + whereValues);
+    bool written = returning ? q.next() : q.numRowsAffected() > 0;
+    if (!written) {
+        // The database may spell a value otherwise than this layer binds it (a date kept as
+        // '2024-01-31', a truth value as -1): the record is written by its key alone once its
+        // values, read as the rows are read, show that nobody changed it.
+        CheckUnchanged(guarded, *old);
+        QList<QVariant> keyValues;
+        const QString byKey = MatchCondition(keyColumns_, *old, keyValues);
+        q = ExecuteStatement(connection, sql + byKey + back, binds + keyValues);
+        written = returning ? q.next() : q.numRowsAffected() > 0;
+        if (!written)
             Error(recordChanged());
-        ReadBack(q, values);
-    } else if (q.numRowsAffected() == 0) {
-        Error(recordChanged());
     }
+    if (returning)
+        ReadBack(q, values);
 }
 
 void TSqlDataSet::InternalDelete(const TRecordValues &values)
 {
     if (!openConnection_ || updateTable_.isEmpty())
         Error(QStringLiteral("Cannot modify a read-only dataset"));
+    // By the key alone: a delete changes no column, and the record the user chose goes even
+    // when another user has changed some of its values since.
     QList<QVariant> binds;
-    const QString where = KeyCondition(values, binds);
+    const QString where = MatchCondition(keyColumns_, values, binds);
     CheckOneRecord(where, binds);
     QSqlQuery q = ExecuteStatement(*openConnection_,
                                    QStringLiteral("delete from %1 where %2").arg(updateTable_, where), binds);

@@ -2,6 +2,7 @@
 
 #include "platform/DataSet.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -66,6 +67,9 @@ public:
     void ExecuteDirect(const QString &statement, const QList<QVariant> &values = {});
     // The tables of the database (of the current schema on PostgreSQL), sorted.
     QStringList GetTableNames();
+    // PostgreSQL: the type ids the server gives the "?" markers of a statement, kept per text
+    // while connected; empty on the other engines. EDatabaseError when the statement is refused.
+    QList<int> ParameterTypes(const QString &statement);
 
 signals:
     // Before the connection closes or goes away: the datasets on it close.
@@ -81,6 +85,7 @@ private:
     QStringList properties_;
     bool loginPrompt_ = false;
     QString connectionName_;
+    QHash<QString, QList<int>> parameterTypes_;
 };
 
 // One column of a database table, as the write-back of live datasets needs it.
@@ -96,7 +101,8 @@ struct TTableColumn {
 // when the table is not found.
 QList<TTableColumn> TableColumns(TDbConnection &connection, const QString &table);
 // Runs a statement with its values bound to the "?" markers; EDatabaseError with the database's
-// own message when it fails.
+// own message when it fails. On PostgreSQL a number or truth value first takes the kind of its
+// parameter (ParameterTypes), as the other engines convert it themselves.
 QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement,
                            const QList<QVariant> &values);
 // What a variant is bound as. Dates become "yyyy-MM-dd hh:mm:ss" texts on every engine: SQLite
@@ -171,9 +177,14 @@ struct TParsedStatement {
     QStringList Markers;
 };
 TParsedStatement ParseStatement(const QString &sql);
+// A statement in lower case outside its string literals, quoted names and comments: those keep
+// their case, since the engines compare texts and quoted names with case.
+QString LowerCaseSql(const QString &sql);
 
 // The datasets of this layer: the rows of a statement read into memory (so that counting,
-// going back and locating work on every engine), and the write-back of live datasets.
+// going back and locating work on every engine), and the write-back of live datasets. An edit is
+// written only where the record still holds, besides its key, what was read in the columns it
+// changes; a delete goes by the key.
 class TSqlDataSet : public TDataSet {
     Q_OBJECT
 public:
@@ -210,8 +221,12 @@ protected:
 private:
     void Fetch();
     void PrepareWriteBack(const QString &table);
-    QString KeyCondition(const TRecordValues &old, QList<QVariant> &values) const;
+    // "a = ? and b is null ...": the columns `defs` hold the values of `record`.
+    QString MatchCondition(const QList<int> &defs, const TRecordValues &record,
+                           QList<QVariant> &values) const;
     void CheckOneRecord(const QString &where, const QList<QVariant> &values) const;
+    // Refuses a record that is gone or whose columns `defs` no longer hold the values `old`.
+    void CheckUnchanged(const QList<int> &defs, const TRecordValues &old) const;
     void ReadBack(QSqlQuery &query, TRecordValues &values) const;
     QString Column(int def) const;
 

@@ -90,9 +90,14 @@ TEST_P(KvQueryTest, SelectsOpenInLowerCaseAndOtherStatementsExecute)
 {
     KvSql(&query, QStringLiteral("  SELECT CodCor, Cor FROM Cores WHERE Cor = 'BLUE'"));
     EXPECT_TRUE(query.Active());
-    // String literals too: the statement reaches the database entirely in lower case.
-    EXPECT_EQ(query.SQL(), QStringList{QStringLiteral("  select codcor, cor from cores where cor = 'blue'")});
-    EXPECT_EQ(query.RecordCount(), 0);
+    // Literals keep their case: the engines compare texts with case.
+    EXPECT_EQ(query.SQL(), QStringList{QStringLiteral("  select codcor, cor from cores where cor = 'BLUE'")});
+    EXPECT_EQ(column(query, "codcor"), QStringList{QStringLiteral("05")});
+    // So do quoted names, which PostgreSQL tells apart by case.
+    db.exec(QStringLiteral("create table \"Tons\" (\"NomeTom\" varchar(10))"));
+    db.exec(QStringLiteral("insert into \"Tons\" values ('Claro')"));
+    KvSql(&readOnly, QStringLiteral("SELECT \"NomeTom\" FROM \"Tons\" WHERE \"NomeTom\" <> 'CLARO'"));
+    EXPECT_EQ(column(readOnly, "NomeTom"), QStringList{QStringLiteral("Claro")});
 
     KvSql(&query, QStringLiteral("UPDATE Cores SET Cor = :c WHERE CodCor = :k"), {"Azul Claro", "05"});
     EXPECT_FALSE(query.Active());
@@ -100,14 +105,40 @@ TEST_P(KvQueryTest, SelectsOpenInLowerCaseAndOtherStatementsExecute)
     EXPECT_EQ(db.rows(QStringLiteral("select cor from cores where codcor = '05'")),
               QStringList{QStringLiteral("Azul Claro")});
 
-    // A query's own open lower-cases its text as well.
-    query.setSQLText(QStringLiteral("Select COR from CORES where CodCor = :K order by 1"));
-    query.setParamValue(0, "07");
+    // A query's own open lower-cases its text as well, by the same rule.
+    query.setSQLText(QStringLiteral("Select COR from CORES where CodCor >= :K And Cor <> 'RED' order by 1"));
+    query.setParamValue(0, "05");
     query.Open();
-    EXPECT_EQ(query.SQLText(), QStringLiteral("select cor from cores where codcor = :k order by 1"));
-    EXPECT_EQ(column(query, "cor"), QStringList{QStringLiteral("RED")});
+    EXPECT_EQ(query.SQLText(),
+              QStringLiteral("select cor from cores where codcor >= :k and cor <> 'RED' order by 1"));
+    EXPECT_EQ(column(query, "cor"), QStringList{QStringLiteral("Azul Claro")});
     // Parameters keep their values through the rewrite.
-    EXPECT_EQ(query.Params()[0].AsString(), QStringLiteral("07"));
+    EXPECT_EQ(query.Params()[0].AsString(), QStringLiteral("05"));
+}
+
+TEST_P(KvQueryTest, NullsAndTruthValuesBindOnDateBooleanAndSmallintColumns)
+{
+    // Null binds 0, the zero of the column it meets: the day 30/12/1899, False, 0.
+    KvSql(&query, QStringLiteral("select id from eventos where quando >= :d order by id"), {Variant::null()});
+    EXPECT_EQ(column(query, "id"), QStringList({"1", "2", "3", "4", "5"}));
+    KvSql(&query, QStringLiteral("select codcor from cores where ativo = :a"), {Variant::null()});
+    EXPECT_EQ(column(query, "codcor"), QStringList{QStringLiteral("05")});
+    KvSql(&query, QStringLiteral("select codcor from cores where tamanho > :t order by 1"),
+          {Variant::null()});
+    EXPECT_EQ(column(query, "codcor"), QStringList({"05", "07"}));
+    // True is 1 in a small-integer column.
+    KvSql(&query, QStringLiteral("select codcor from cores where tamanho = :t"), {true});
+    EXPECT_EQ(column(query, "codcor"), QStringList{QStringLiteral("05")});
+
+    // On a MySQL 4.1 hub truth values bind as -1 and 0, in Boolean columns too.
+    hub.setDataBaseProtocol(TKvDataCenter::DbpMySql41);
+    KvSql(&query, QStringLiteral("select codcor from cores where ativo = :a"), {false});
+    EXPECT_EQ(column(query, "codcor"), QStringList{QStringLiteral("05")});
+    KvSql(&query, QStringLiteral("update cores set ativo = :a, tamanho = :t where codcor = :c"),
+          {true, false, "05"});
+    KvSql(&query, QStringLiteral("select ativo, tamanho from cores where codcor = '05'"));
+    EXPECT_TRUE(query.FieldByName(QStringLiteral("ativo"))->AsBoolean());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("tamanho"))->AsString(), QStringLiteral("0"));
 }
 
 TEST_P(KvQueryTest, BooleansBindAsMinusOneOnMySql41AndUnchangedElsewhere)

@@ -223,6 +223,66 @@ TEST_P(SqlDataSetTest, FailedPostKeepsTheEditsAndWritesNothing)
     EXPECT_EQ(q->State(), TDataSet::dsEdit);
 }
 
+TEST_P(SqlDataSetTest, EditsOfARecordAnotherUserChangedAreRefusedAndWriteNothing)
+{
+    // Two users, each on a connection of their own, with the same rows in front of them.
+    auto otherConnection = connect();
+    const QString sql = QStringLiteral("select id, refa, descricao, qtd, quando from merc order by id");
+    auto mine = query(sql, true);
+    mine->Open();
+    TSqlQuery theirs;
+    theirs.setObjectName(QStringLiteral("T"));
+    theirs.setConnection(otherConnection.get());
+    theirs.setRequestLive(true);
+    theirs.setSQLText(sql);
+    theirs.Open();
+    const auto set = [](TDataSet &ds, const char *field, const QString &text) {
+        ds.Edit();
+        ds.FieldByName(QLatin1String(field))->setAsString(text);
+    };
+    const QString changed =
+        QStringLiteral("Q: Another user changed the record since it was read: nothing was written");
+
+    // The same column changed by both: the later post is refused and keeps its edits.
+    set(theirs, "descricao", QStringLiteral("Camisa Marinho"));
+    theirs.Post();
+    set(*mine, "descricao", QStringLiteral("Camisa Celeste"));
+    EXPECT_EQ(errorOf([&] { mine->Post(); }), changed);
+    EXPECT_EQ(mine->State(), TDataSet::dsEdit);
+    EXPECT_EQ(mine->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Camisa Celeste"));
+    mine->Cancel();
+    // Another column of that record is written, and their change stays.
+    set(*mine, "qtd", QStringLiteral("11"));
+    mine->Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao, qtd from merc where refa = 'ABC-1'")),
+              QStringList{QStringLiteral("Camisa Marinho|11")});
+
+    // A column that was empty when read and that they filled.
+    theirs.Last();
+    set(theirs, "quando", QStringLiteral("05/03/2024"));
+    theirs.Post();
+    mine->Last();
+    set(*mine, "quando", QStringLiteral("06/03/2024"));
+    EXPECT_EQ(errorOf([&] { mine->Post(); }), changed);
+    mine->Cancel();
+
+    // A record they deleted can be neither written nor deleted.
+    theirs.setRecNo(2);
+    theirs.Delete();
+    mine->setRecNo(2);
+    set(*mine, "descricao", QStringLiteral("fantasma"));
+    EXPECT_EQ(errorOf([&] { mine->Post(); }),
+              QStringLiteral("Q: Record not found or changed by another user"));
+    mine->Cancel();
+    EXPECT_EQ(errorOf([&] { mine->Delete(); }),
+              QStringLiteral("Q: Record not found or changed by another user"));
+
+    // A delete goes by the key: the record they changed goes.
+    mine->Last();
+    mine->Delete();
+    EXPECT_EQ(reread(), QStringList{QStringLiteral("ABC-1|Camisa Marinho")});
+}
+
 TEST_P(SqlDataSetTest, QueriesThatAreNotLiveRefuseEdits)
 {
     auto plain = query(QStringLiteral("select * from merc"));
@@ -318,6 +378,37 @@ TEST_P(SqlDataSetTest, ParametersBindByNameAndIndexAndStayValues)
     EXPECT_EQ(db.rows(QStringLiteral("select count(*) from merc")), QStringList{"4"});
 }
 
+TEST_P(SqlDataSetTest, NumbersAndTruthValuesBindToParametersOfEveryKind)
+{
+    // PostgreSQL compares none of these pairs by itself, as SQLite does.
+    struct Case {
+        const char *condition;
+        Variant value;
+        QStringList refas;
+    };
+    const Case cases[] = {
+        {"ativo = :v", Variant::integer(0), {"abc-2"}},
+        {"ativo = :v", Variant::integer(1), {"ABC-1", "XYZ"}},
+        {"quando > :v", Variant::integer(0), {"ABC-1", "abc-2"}}, // the day 30/12/1899
+        {"tamanho > :v", Variant::boolean(true), {"ABC-1", "abc-2"}},
+        {"qtd = :v", Variant::boolean(false), {"abc-2"}},
+        {"preco > :v and refa <> :r", Variant::boolean(true), {"ABC-1", "abc-2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition);
+        auto q = query(
+            QStringLiteral("select refa from merc where %1 order by id").arg(QLatin1String(c.condition)));
+        q->setParamValue(0, c.value);
+        if (q->ParamCount() > 1)
+            q->setParamValue(1, "XYZ");
+        q->Open();
+        QStringList refas;
+        for (; !q->Eof(); q->Next())
+            refas.append(q->FieldByName(QStringLiteral("refa"))->AsString());
+        EXPECT_EQ(refas, c.refas);
+    }
+}
+
 TEST_P(SqlDataSetTest, DatabaseErrorsCarryTheDatabasesMessage)
 {
     auto bad = query(QStringLiteral("selec * from merc"));
@@ -331,7 +422,9 @@ TEST_P(SqlDataSetTest, DatabaseErrorsCarryTheDatabasesMessage)
                                              : QStringLiteral("no such table: nosuch")))
         << error.toStdString();
 
-    auto update = query(QStringLiteral("update nosuch set x = 1"));
+    // A number bound on PostgreSQL asks the server for its parameter's type first.
+    auto update = query(QStringLiteral("update nosuch set x = :x"));
+    update->setParamValue(0, 1);
     EXPECT_TRUE(errorOf([&] { update->ExecSQL(); }).contains(QStringLiteral("nosuch")));
 
     TSqlQuery lonely;
@@ -441,6 +534,29 @@ TEST(SqlStatements, MarkersBecomePositionalOutsideLiteralsAndComments)
         const TParsedStatement p = ParseStatement(QLatin1String(c.sql));
         EXPECT_EQ(p.Text, QLatin1String(c.text));
         EXPECT_EQ(p.Markers, c.markers);
+    }
+}
+
+TEST(SqlStatements, LowerCaseKeepsLiteralsQuotedNamesAndComments)
+{
+    struct Case {
+        const char *sql;
+        const char *lower;
+    };
+    const Case cases[] = {
+        {"SELECT Nome FROM Cores WHERE Nome = 'Azul'", "select nome from cores where nome = 'Azul'"},
+        {"Select * From Merc Where Unidade <> 'DE' And Obs = 'It''s OK' And Cod = :Cod",
+         "select * from merc where unidade <> 'DE' and obs = 'It''s OK' and cod = :cod"},
+        {"SELECT \"NomeCor\", `Tam` FROM \"Cores Antigas\" C",
+         "select \"NomeCor\", `Tam` from \"Cores Antigas\" c"},
+        {"SELECT A -- Don't\nFROM T /* Isn't */ WHERE B = 'X'",
+         "select a -- Don't\nfrom t /* Isn't */ where b = 'X'"},
+        {"SELECT 'Unclosed FROM T", "select 'Unclosed FROM T"},
+        {"Ação", "ação"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(LowerCaseSql(QString::fromUtf8(c.sql)), QString::fromUtf8(c.lower));
     }
 }
 
