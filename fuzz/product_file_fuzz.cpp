@@ -5,6 +5,7 @@
 #include "ParamBlockBuilder.h"
 
 #include "platform/ParamBlock.h"
+#include "platform/TextCodec.h"
 #include "platform/Variant.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<kv::Variant> slot = kv::readParamBlock(block.elements(), KV_PARAM_SLOTS);
     check(slot[0].toText() == product.descricao, "slot 0");
     check(slot[1].toText() == product.codigo, "slot 1");
-    check(slot[2].toText() == product.adicionais.join(QLatin1String("\r\n")), "slot 2");
+    check(slot[2].toText() == kv::linesText(product.adicionais), "slot 2");
     check(slot[3].toFloat() == product.valor, "slot 3");
     check(slot[4].toInt32() == product.larguraGrade, "slot 4");
     check(slot[5].toText() == product.grupo, "slot 5");
