@@ -3,6 +3,9 @@
 #include "HostOptions.h"
 
 #include "barcode/Barcode.h"
+#include "platform/AtomicFile.h"
+#include "platform/GuiPlatform.h"
+#include "platform/TextCodec.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -176,8 +179,7 @@ void render(TBarcode &bar, Output output, const QString &file)
     // Fonts need a GUI application; without a display the offscreen platform serves.
     std::unique_ptr<QGuiApplication> app;
     if (!QGuiApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        if (!GuiPlatformUnavailable().isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "za-zavevoz";
@@ -192,19 +194,21 @@ void render(TBarcode &bar, Output output, const QString &file)
         QPainter painter(&image);
         bar.PaintTo(painter);
         painter.end();
-        if (!image.save(file, "PNG"))
-            throw Exception(QStringLiteral("cannot write '%1'").arg(file));
+        WriteFileAtomically(file, [&image](QIODevice &device) { return image.save(&device, "PNG"); });
         return;
     }
-    QSvgGenerator svg;
-    svg.setFileName(file);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    QPainter painter;
-    if (!painter.begin(&svg))
-        throw Exception(QStringLiteral("cannot write '%1'").arg(file));
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    bar.PaintTo(painter);
+    WriteFileAtomically(file, [&bar, size](QIODevice &device) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&device);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return false;
+        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        bar.PaintTo(painter);
+        return painter.end();
+    });
 }
 
 } // namespace
@@ -233,7 +237,7 @@ int runBarcodeCommand(const QStringList &arguments)
     try {
         r = parseRequest(arguments);
     } catch (const HostOptionError &e) {
-        std::fprintf(stderr, "za-zavevoz: %s\n", e.message().toLocal8Bit().constData());
+        std::fprintf(stderr, "za-zavevoz: %s\n", escapeControlCharacters(e.message()).toLocal8Bit().constData());
         return 2;
     }
     TBarcode bar;
@@ -261,7 +265,8 @@ int runBarcodeCommand(const QStringList &arguments)
             break;
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n",
+                     escapeControlCharacters(QString::fromUtf8(e.what())).toLocal8Bit().constData());
         return 1;
     }
     if (bar.Text() != before)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -62,12 +63,10 @@ const FieldOption *findFieldOption(const QString &name)
     return nullptr;
 }
 
-// Values go into one-line messages: their line breaks must not split the line.
+// Values go into one-line messages, whose printing escapes their control characters.
 QString quoted(const QString &value)
 {
-    QString shown = value;
-    shown.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return QLatin1Char('\'') + shown + QLatin1Char('\'');
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
 // Sets one scalar field; `where` names the option or file key in messages.
@@ -159,22 +158,25 @@ void readProductFile(const QString &fileName, ProductValues &product)
         throw HostOptionError(
             QStringLiteral("--product: %1 has no section [%2]").arg(quoted(fileName), section));
 
-    for (const FieldOption &option : kFieldOptions) {
-        const QString key = QLatin1String(option.name);
-        if (option.field == Field::Adicionais || !ini.valueExists(section, key))
-            continue;
-        setField(product, option.field, ini.readString(section, key),
-                 QStringLiteral("%1 [%2] %3").arg(fileName, section, key));
-    }
-
-    // Adicionais1, Adicionais2, ... in their numeric order, gaps allowed.
+    // One pass over the section: a file may hold thousands of lines.
     static const QRegularExpression lineKey(QStringLiteral("^adicionais(\\d+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, QString> values; // case-folded key -> value
+    // Adicionais1, Adicionais2, ... in their numeric order, gaps allowed.
     std::map<qulonglong, QString> lines;
-    for (const QString &key : ini.keys(section)) {
+    for (auto &[key, value] : ini.readSectionValues(section)) {
         const auto match = lineKey.match(key);
         if (match.hasMatch())
-            lines.emplace(match.captured(1).toULongLong(), ini.readString(section, key));
+            lines.emplace(match.captured(1).toULongLong(), std::move(value));
+        else
+            values.insert(key.toCaseFolded(), std::move(value));
+    }
+    for (const FieldOption &option : kFieldOptions) {
+        const QString key = QLatin1String(option.name);
+        const auto value = values.constFind(key);
+        if (option.field == Field::Adicionais || value == values.cend())
+            continue;
+        setField(product, option.field, *value, QStringLiteral("%1 [%2] %3").arg(fileName, section, key));
     }
     if (!lines.empty()) {
         product.adicionais.clear();

@@ -7,6 +7,8 @@
 #include "ParamBlockBuilder.h"
 
 #include "host/LabelRun.h"
+#include "platform/GuiPlatform.h"
+#include "platform/TextCodec.h"
 
 #include <cstdio>
 #include <exception>
@@ -16,7 +18,7 @@ namespace {
 
 int fail(const QString &message, int status)
 {
-    std::fprintf(stderr, "za-zavevoz: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "za-zavevoz: %s\n", kv::escapeControlCharacters(message).toLocal8Bit().constData());
     return status;
 }
 
@@ -32,18 +34,10 @@ const std::vector<HostCommand> &hostCommands()
     return commands;
 }
 
-bool hasDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 int showDialog(const kv::ProductValues &product)
 {
-    if (!hasDisplay())
-        return fail(QStringLiteral("no display for the label dialog (DISPLAY and WAYLAND_DISPLAY are unset); "
-                                   "see --help for batch use"),
-                    1);
+    if (const QString problem = kv::GuiPlatformUnavailable(); !problem.isEmpty())
+        return fail(QStringLiteral("no display for the label dialog (%1); see --help for batch use").arg(problem), 1);
     QString error;
     const kv::ShowKvBarcodeFunction showKvBarcode = kv::loadShowKvBarcode(error);
     if (!showKvBarcode)
@@ -96,7 +90,7 @@ int main(int argc, char **argv)
     }
     if (options.batch()) {
         // Unattended: without a display the offscreen platform serves.
-        if (!hasDisplay())
+        if (!kv::GuiPlatformUnavailable().isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(options.product);
         const kv::LabelBatch batch{options.savePreview, options.print, options.saveJob};

@@ -1,6 +1,9 @@
-// Reads any bytes as a settings file, writes one key, saves, reads the file again: the written
-// key and every value that was readable before must read back the same.
+// Reads any bytes as a settings file, writes one key with a fuzzed value, saves, reads the file
+// again: the written key and every value that was readable before must read back the same. The
+// input is the value, a NUL byte, then the file; without a NUL the whole input is the file and
+// the value is empty.
 #include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,10 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                  ? QStringLiteral("/dev/shm/ini_fuzz-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/ini_fuzz-XXXXXX"));
     static const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
+    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const qsizetype nul = input.indexOf('\0');
+    const QByteArray bytes = nul < 0 ? input : input.mid(nul + 1);
     {
         QFile f(path);
         check(f.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the input");
-        f.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+        f.write(bytes);
     }
 
     kv::IniFile ini(path);
@@ -59,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList sections = ini.sections();
     const QString section = sections.isEmpty() ? QStringLiteral("Fuzz") : sections.first();
     const QString key = QStringLiteral("FuzzKey");
-    const QString value = QStringLiteral("value 123");
-    ini.writeString(section, key, value);
-    check(ini.readString(section, key) == value, "written key does not read back before saving");
+    ini.writeString(section, key, kv::decodeSingleByte(nul < 0 ? QByteArray() : input.left(nul)));
+    // What the key holds now (blanks trimmed, one pair of quotes taken off on reading) is what
+    // the saved file must give back.
+    const QString value = ini.readString(section, key);
     ini.save();
 
     const kv::IniFile again(path);
@@ -69,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // A second byte-order mark after the first one becomes the first after saving; only then
     // may the other values differ.
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     if (!bytes.startsWith("\xEF\xBB\xBF\xEF\xBB\xBF")) {
         before.insert(section.toCaseFolded() + u'\n' + key.toCaseFolded(), value);
         const Values after = readAll(again);

@@ -5,20 +5,22 @@
 #include "host/Conf.h"
 #include "host/Main.h"
 #include "host/PortDelivery.h"
+#include "platform/AtomicFile.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Controls.h"
 #include "platform/DataComponents.h"
 #include "platform/Exceptions.h"
+#include "platform/GuiPlatform.h"
 #include "platform/Messages.h"
 #include "platform/ParamBlock.h"
+#include "platform/Variant.h"
 #include "shared/KvEntryControls.h"
 #include "shared/KvSetDefaultPrinter.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QSaveFile>
 #include <QStyleFactory>
 
+#include <cmath>
 #include <memory>
 
 namespace kv {
@@ -42,6 +44,9 @@ void EnsureApplication()
                                "QApplication"));
         return;
     }
+    // Qt would end the host's process when its platform cannot start.
+    if (const QString problem = GuiPlatformUnavailable(); !problem.isEmpty())
+        throw Exception(QStringLiteral("No display for the label dialog (%1)").arg(problem));
     static int argc = 1;
     static char name[] = "Za_Zavevoz";
     static char *argv[] = {name, nullptr};
@@ -49,6 +54,20 @@ void EnsureApplication()
     new QApplication(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
+
+namespace {
+
+// A currency edit holds no NaN or infinity: such a price does not convert.
+double priceOf(const Variant &slot)
+{
+    const double price = slot.toFloat();
+    if (!std::isfinite(price))
+        throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                                        .arg(Variant::typeName(slot.type()), Variant::typeName(VarType::Currency)));
+    return price;
+}
+
+} // namespace
 
 std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params)
 {
@@ -62,7 +81,7 @@ std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params)
     d.EDescricao->setText(slot[0].toText());
     d.eBarCode->setText(slot[1].toText());
     d.EAdicionais->setText(slot[2].toText());
-    d.EValor->setValue(slot[3].toFloat());
+    d.EValor->setValue(priceOf(slot[3]));
     d.FGradeWidth = slot[4].toInt32();
     d.EGrupoMerc->setText(slot[5].toText());
     d.EFornecedor->setText(slot[6].toText());
@@ -115,9 +134,7 @@ void saveLabelJob(TMainBarcode &d, const QByteArray &job, const QString &fileNam
         d.PrintThermalJob();
     else
         d.PrintTagTemplate();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(job) != job.size() || !file.commit())
-        throw EInOutError::CannotCreate(fileName, file.errorString());
+    WriteFileAtomically(fileName, job);
 }
 
 class ScopedSink {
@@ -148,9 +165,8 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
             if (d.Im->Picture().isNull())
                 throw Exception(QStringLiteral("The label has no size: nothing to save in \"%1\"")
                                     .arg(batch.previewFile));
-            QFile file(batch.previewFile);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !d.Im->Picture().save(&file, "PNG"))
-                throw EInOutError::CannotCreate(batch.previewFile, file.errorString());
+            WriteFileAtomically(batch.previewFile,
+                                [&d](QIODevice &device) { return d.Im->Picture().save(&device, "PNG"); });
         });
     }
     if (batch.print || !batch.jobFile.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "host/PortDelivery.h"
 #include "host/TagTemplate.h"
 #include "host/ThermalJob.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "shared/KvRoutines.h"
 
@@ -66,11 +67,7 @@ bool runIsOver(long long position, long long step, long long size, long long ext
 // The sheet file: a Windows bitmap; an empty sheet leaves an empty file, as an empty bitmap saves.
 void saveSheet(const QImage &sheet, const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError::CannotCreate(fileName, file.errorString());
-    if ((!sheet.isNull() && !sheet.save(&file, "BMP")) || !file.flush())
-        throw EInOutError::CannotCreate(fileName, file.errorString());
+    WriteFileAtomically(fileName, [&sheet](QIODevice &device) { return sheet.isNull() || sheet.save(&device, "BMP"); });
 }
 
 } // namespace

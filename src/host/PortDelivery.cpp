@@ -1,5 +1,6 @@
 #include "host/PortDelivery.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/ComPort.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -289,14 +289,6 @@ void runCopy(const QString &program, const QStringList &arguments, const QString
     }
 }
 
-void writeJobFile(const QString &file, const QByteArray &bytes)
-{
-    QSaveFile out(file);
-    // A copy still reading the previous job keeps the file it opened.
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw EInOutError::CannotCreate(file, out.errorString());
-}
-
 } // namespace
 
 QString SerialDevice(const QString &systemDir, const QString &portName)
@@ -375,7 +367,8 @@ void DeliverTagJob(const QStringList &lines, const QString &port, TComPort &com,
     }
     const CopyTarget target = CopyTargetOf(port, systemDir);
     const QString file = TagJobFile(systemDir);
-    writeJobFile(file, bytes);
+    // A copy still reading the previous job keeps the file it opened.
+    WriteFileAtomically(file, bytes);
     CopyJobFile(target, file, bytes, mode);
 }
 

@@ -4,19 +4,16 @@
 #include "platform/Messages.h"
 #include "platform/ParamBlock.h"
 
-#include <cstdio>
-#include <exception>
-
 extern "C" void ShowKvBarcode(const KvVariant *params)
 {
-    // Nothing may leave a C entry point: every failure is reported to the operator here.
+    // Nothing may leave a C entry point, nor end the host's process: every failure, no display
+    // for the dialog included, is reported through the message sink.
     try {
-        kv::ParamBlockReference reference(params);
-        kv::EnsureApplication();
-        kv::runGuarded([params] { kv::ShowLabelDialog(params); });
-    } catch (const std::exception &e) {
-        // No message box can be shown without a widget application.
-        std::fprintf(stderr, "Za_Zavevoz: %s\n", e.what());
+        kv::runGuarded([params] {
+            kv::ParamBlockReference reference(params);
+            kv::EnsureApplication();
+            kv::ShowLabelDialog(params);
+        });
     } catch (...) {
     }
 }

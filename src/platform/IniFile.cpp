@@ -1,12 +1,13 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Exceptions.h"
 #include "platform/NumberFormat.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
 
 #include <filesystem>
 #include <system_error>
@@ -142,6 +143,15 @@ const IniFile::Section *IniFile::findSection(const QString &name) const
 
 namespace {
 
+// Whether `name` is new to `seen` (names compared without regard to case), noting it. A set
+// keeps listing a section of many keys linear.
+bool firstOfItsName(QSet<QString> &seen, const QString &name)
+{
+    const qsizetype before = seen.size();
+    seen.insert(name.toCaseFolded());
+    return seen.size() != before;
+}
+
 template <class Lines> auto findKey(Lines &lines, const QString &key) -> decltype(&lines[0])
 {
     for (auto &line : lines)
@@ -166,8 +176,9 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 QStringList IniFile::sections() const
 {
     QStringList names;
+    QSet<QString> seen;
     for (const Section &s : sections_)
-        if (!names.contains(s.name, Qt::CaseInsensitive))
+        if (firstOfItsName(seen, s.name))
             names.append(s.name);
     return names;
 }
@@ -175,11 +186,20 @@ QStringList IniFile::sections() const
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList names;
+    for (auto &[key, value] : readSectionValues(section))
+        names.append(std::move(key));
+    return names;
+}
+
+std::vector<std::pair<QString, QString>> IniFile::readSectionValues(const QString &section) const
+{
+    std::vector<std::pair<QString, QString>> values;
+    QSet<QString> seen;
     if (const Section *s = findSection(section))
         for (const Line &line : s->lines)
-            if (!line.key.isEmpty() && !names.contains(line.key, Qt::CaseInsensitive))
-                names.append(line.key);
-    return names;
+            if (!line.key.isEmpty() && firstOfItsName(seen, line.key))
+                values.emplace_back(line.key, unquoted(line.text));
+    return values;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
@@ -292,19 +312,7 @@ void IniFile::save() const
         if (ec)
             throwCreateError(fileName_, QString::fromLocal8Bit(ec.message()));
     }
-    // The old file stays whole until the complete new one is renamed over it.
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly))
-        throwCreateError(fileName_, file.errorString());
-    // commit() does not notice a failed flush of the write buffer (a short write on a full disk
-    // would be renamed over the old file), so the data is flushed and checked first.
-    if (file.write(out) != out.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throwCreateError(fileName_, reason);
-    }
-    if (!file.commit())
-        throwCreateError(fileName_, file.errorString());
+    WriteFileAtomically(fileName_, out);
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -21,6 +22,8 @@ public:
     bool valueExists(const QString &section, const QString &key) const;
     QStringList sections() const;
     QStringList keys(const QString &section) const;
+    // Each key of the section once, in file order, with the value readString gives for it.
+    std::vector<std::pair<QString, QString>> readSectionValues(const QString &section) const;
 
     // A missing key gives the default.
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;

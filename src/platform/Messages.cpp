@@ -1,6 +1,7 @@
 #include "platform/Messages.h"
 
 #include "platform/Exceptions.h"
+#include "platform/TextCodec.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -40,6 +41,9 @@ std::shared_ptr<MessageSink> setMessageSink(std::shared_ptr<MessageSink> sink)
 
 bool DialogMessageSink::show(MessageKind kind, const QString &text)
 {
+    // Without a widget application (no display for one) a box cannot be shown.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return StderrMessageSink().show(kind, text);
     QWidget *parent =
         QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     const QString title = QApplication::applicationDisplayName();
@@ -59,18 +63,21 @@ bool DialogMessageSink::show(MessageKind kind, const QString &text)
 
 void DialogMessageSink::beep(BeepKind)
 {
-    QApplication::beep();
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
 }
 
 bool StderrMessageSink::show(MessageKind kind, const QString &text)
 {
     static const char *const prefixes[] = {"info", "error", "confirm"};
-    // One line per message: line breaks inside the text become " | ".
+    // One line per message: line breaks inside the text become " | ", other control characters
+    // escapes.
     QString line = text;
     line.replace(QLatin1String("\r\n"), QLatin1String(" | "));
     line.replace(QLatin1Char('\r'), QLatin1String(" | "));
     line.replace(QLatin1Char('\n'), QLatin1String(" | "));
-    std::fprintf(stderr, "%s: %s\n", prefixes[static_cast<int>(kind)], line.toUtf8().constData());
+    std::fprintf(stderr, "%s: %s\n", prefixes[static_cast<int>(kind)],
+                 escapeControlCharacters(line).toUtf8().constData());
     std::fflush(stderr);
     return false; // no operator: every confirmation answers No
 }

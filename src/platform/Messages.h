@@ -10,7 +10,8 @@ namespace kv {
 enum class MessageKind { Information, Error, Confirmation };
 enum class BeepKind { SystemBeep, ErrorSound };
 
-// Where every message to the user goes. The default sink shows message boxes; with
+// Where every message to the user goes. The default sink shows message boxes (lines on
+// standard error while the process has no widget application to show them); with
 // KV_MESSAGES=stderr in the environment each message is one line on standard error and every
 // confirmation answers No, so that nothing ever waits for an operator. Tests install a
 // recording sink.

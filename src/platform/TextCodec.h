@@ -18,4 +18,9 @@ QString decodeWindows1252(const QByteArray &bytes);
 // theirs: no line is no text, one empty line is a line break.
 QString linesText(const QStringList &lines);
 
+// For lines on a terminal: every control character (C0, DEL, C1) written as an escape, "\t",
+// "\n", "\r", else "\xHH", so that a text from outside neither breaks the line nor sends
+// the terminal commands. Backslashes stay as they are.
+QString escapeControlCharacters(const QString &text);
+
 } // namespace kv

@@ -104,6 +104,14 @@ TEST_F(BatchTest, ReportedErrorsGiveStatusOne)
     EXPECT_TRUE(r.err.contains(QStringLiteral("error:  A referencia alpha numerica não pode conter letras")))
         << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("x.png"))));
+
+    // A file name with terminal commands in it: the error line shows them escaped.
+    r = run({QStringLiteral("--save-preview"), out.filePath(QStringLiteral("\x1b[2J\a/x.png"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("error: Cannot create file \"%1\"")
+                                   .arg(out.filePath(QStringLiteral("\\x1B[2J\\x07/x.png")))))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1Char('\x1b')));
 }
 
 // The copy of a tag job is waited for: a delivery that fails gives status 1 and says why.

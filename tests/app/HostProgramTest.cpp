@@ -15,13 +15,14 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs the program with the test's environment minus the variables named in `unset`.
+// Runs the program with the test's environment minus the variables named in `unset`, plus `set`.
 ProgramRun runProgram(const QStringList &arguments, const QStringList &unset = {},
-                      const QString &program = QStringLiteral(KV_HOST_PROGRAM))
+                      const QString &program = QStringLiteral(KV_HOST_PROGRAM), const QProcessEnvironment &set = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : unset)
         environment.remove(name);
+    environment.insert(set);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -38,6 +39,10 @@ void expectOneErrorLine(const ProgramRun &run, const QString &fragment)
     EXPECT_TRUE(run.err.startsWith(QLatin1String("za-zavevoz: "))) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(QLatin1Char('\n'))) << run.err.toStdString();
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+    // Nothing from outside reaches the terminal as a command.
+    for (const QChar c : run.err.chopped(1))
+        EXPECT_FALSE(c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() <= 0x9F))
+            << "control character " << int(c.unicode()) << " in " << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(fragment))
         << "no '" << fragment.toStdString() << "' in " << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
@@ -83,6 +88,8 @@ TEST(HostProgram, ABadCommandLineIsOneLineAndStatusTwo)
         {{QStringLiteral("--valor=1.234,50")}, "is not a number"},
         {{QStringLiteral("--largura-grade"), QStringLiteral("1.5")}, "'1.5' is not a whole number"},
         {{QStringLiteral("--largura-cor=99999999999")}, "out of range"},
+        {{QStringLiteral("--valor"), QStringLiteral("\x1b]0;x\x07\u009b1")}, "'\\x1B]0;x\\x07\\x9B1' is not a number"},
+        {{QStringLiteral("--largura-cor=1\r\n\t2")}, "'1\\r\\n\\t2' is not a whole number"},
         {{QStringLiteral("--tamanho"), QStringLiteral("M")}, "unknown option '--tamanho'"},
         {{QStringLiteral("-x")}, "unknown option '-x'"},
         {{QStringLiteral("--demo=1")}, "--demo takes no value"},
@@ -104,12 +111,20 @@ TEST(HostProgram, ABadCommandLineIsOneLineAndStatusTwo)
 
 TEST(HostProgram, WithoutADisplaySaysSoInsteadOfStartingQt)
 {
-    const ProgramRun run =
-        runProgram({QStringLiteral("--demo")}, {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
-                                                QStringLiteral("QT_QPA_PLATFORM")});
-    EXPECT_EQ(run.exitCode, 1);
-    expectOneErrorLine(run, QStringLiteral("no display"));
-    EXPECT_TRUE(run.err.contains(QLatin1String("--help")));
+    // Unset, or naming the X platform with no X server: Qt would end the process.
+    for (const char *platform : {"", "xcb"}) {
+        SCOPED_TRACE(platform);
+        QProcessEnvironment set;
+        if (*platform)
+            set.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
+        const ProgramRun run = runProgram({QStringLiteral("--demo")},
+                                          {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                           QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("QT_QPA_PLATFORM")},
+                                          QStringLiteral(KV_HOST_PROGRAM), set);
+        EXPECT_EQ(run.exitCode, 1);
+        expectOneErrorLine(run, QStringLiteral("no display for the label dialog (xcb: DISPLAY is not set)"));
+        EXPECT_TRUE(run.err.contains(QLatin1String("--help")));
+    }
 }
 
 TEST(HostProgram, TheLibraryBesideTheProgramComesFirstAndItsLoadErrorIsReported)

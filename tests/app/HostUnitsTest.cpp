@@ -65,7 +65,7 @@ TEST(HostOptions, LaterValuesWinInCommandLineOrder)
     const QString file =
         writeFile(dir, "p.ini",
                   "[Produto]\nDESCRICAO=Do arquivo\nvalor=\"10,5\"\nAdicionais2=B\nadicionais1=A\n"
-                  "Adicionais10=C\n");
+                  "Adicionais10=C\ndescricao=Repetida\nADICIONAIS1=Repetida\n");
 
     auto o = parseHostOptions(args({"--descricao", "A", "--descricao=B"}));
     EXPECT_EQ(o.product.descricao, QStringLiteral("B"));
@@ -76,7 +76,8 @@ TEST(HostOptions, LaterValuesWinInCommandLineOrder)
     EXPECT_DOUBLE_EQ(o.product.valor, 1.0);
     EXPECT_EQ(o.product.descricao, kv::ProductValues::sample().descricao);
 
-    // The file sets what it has, case-insensitively, and its lines in numeric order.
+    // The file sets what it has, case-insensitively (a repeated key counts once, as first given),
+    // and its lines in numeric order.
     o = parseHostOptions(QStringList{QStringLiteral("--codigo"), QStringLiteral("123"),
                                      QStringLiteral("--descricao"), QStringLiteral("X"),
                                      QStringLiteral("--product"), file});

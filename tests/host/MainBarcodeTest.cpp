@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -470,15 +471,29 @@ TEST_F(LabelDialogTest, ReferenceIsGivenBack)
 
 TEST_F(LabelDialogTest, SlotThatDoesNotConvertIsReportedAndNothingIsShownOrSaved)
 {
-    for (int slot : {3, 4, 11}) {
-        SCOPED_TRACE(slot);
+    const struct {
+        int slot;
+        std::function<void(Product &)> set;
+        const char *type; // named in the message
+    } cases[] = {
+        {3, [](Product &p) { p.text(3, "abc"); }, "String"},
+        {4, [](Product &p) { p.text(4, "abc"); }, "String"},
+        {11, [](Product &p) { p.text(11, "abc"); }, "String"},
+        // A price must fit the currency edit.
+        {3, [](Product &p) { kvtest_set_double(p.block, 3, std::nan("")); }, "(Double) into type (Currency)"},
+        {3, [](Product &p) { kvtest_set_double(p.block, 3, -HUGE_VAL); }, "(Double) into type (Currency)"},
+        {3, [](Product &p) { kvtest_set_single(p.block, 3, HUGE_VALF); }, "(Single) into type (Currency)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.slot);
+        SCOPED_TRACE(c.type);
         Product product(1);
-        product.text(slot, "abc");
+        c.set(product);
         sink->messages.clear();
         EXPECT_FALSE(callExport(product.elements()));
         ASSERT_EQ(sink->messages.size(), 1);
         EXPECT_EQ(sink->messages[0].kind, MessageKind::Error);
-        EXPECT_TRUE(sink->messages[0].text.contains(QStringLiteral("String")));
+        EXPECT_TRUE(sink->messages[0].text.contains(QLatin1String(c.type))) << sink->messages[0].text.toStdString();
         EXPECT_EQ(kvtest_block_refcount(product.block), 1);
         EXPECT_FALSE(QFile::exists(settingsPath()));
         EXPECT_TRUE(MainBarcode.isNull());

@@ -7,11 +7,14 @@
 #include "support/CompanyChain.h"
 #include "support/PdfFiles.h"
 #include "support/RecordingSink.h"
+#include "support/TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -323,6 +326,21 @@ TEST_F(SheetPrintingTest, SheetTooLargeIsRefused)
     d->SkipPreview = true;
     EXPECT_THROW(d->PrintSheet(), Exception);
     EXPECT_TRUE(pdfFiles(pdfs.path()).isEmpty());
+}
+
+TEST_F(SheetPrintingTest, ALinkAtTheSheetsPathIsReplacedNotWrittenThrough)
+{
+    // Whoever may write to the "tmp" folder must not get the program to overwrite another file.
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    writeBytes(victim, "keep me");
+    ASSERT_TRUE(QFile::link(victim, sheetFile()));
+    set({40, 2, 3, 23, 0, 0, 1, 0}, 3);
+    printSheet();
+    EXPECT_EQ(readBytes(victim), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo(sheetFile()).isSymLink());
+    EXPECT_EQ(QImage(sheetFile()).size(), QSize(547, 99));
+    EXPECT_EQ(pdfFiles(pdfs.path()).size(), 3);
 }
 
 } // namespace

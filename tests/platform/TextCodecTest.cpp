@@ -43,3 +43,18 @@ TEST(TextCodec, SingleByteTextsAreUtf8WhenValid)
     EXPECT_EQ(decodeSingleByte(QByteArray("plain")), QStringLiteral("plain"));
     EXPECT_EQ(decodeSingleByte(QByteArray()), QString());
 }
+
+TEST(TextCodec, ControlCharactersAreEscapedForTheTerminal)
+{
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("Camisa Algodão 100% \\ ok"), QStringLiteral("Camisa Algodão 100% \\ ok")},
+        {QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\\tb\\nc\\rd")},
+        {QStringLiteral("\x1b[2J\a"), QStringLiteral("\\x1B[2J\\x07")},
+        {QString(QChar(0)) + QStringLiteral("\x7f\u0080\u009f\u00a0"), QStringLiteral("\\x00\\x7F\\x80\\x9F\u00a0")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(escapeControlCharacters(c.text), c.shown) << c.text.toStdString();
+}

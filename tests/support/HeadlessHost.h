@@ -5,17 +5,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The host program run as a script runs it: no display, the family's Windows directory in
-// `windowsDir`, the product of `windowsDir`/produto.ini, then `arguments`.
+// `windowsDir`, the product of `windowsDir`/produto.ini, then `arguments`. `childSetup` runs in
+// the child before the program starts (resource limits, signal dispositions).
 struct HeadlessRun {
     int status;
     QString err;
 };
 
 inline HeadlessRun runHeadlessHost(const QString &windowsDir, const QStringList &arguments,
-                                   const QProcessEnvironment &extra = {})
+                                   const QProcessEnvironment &extra = {},
+                                   const std::function<void()> &childSetup = {})
 {
     QProcess p;
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
