@@ -36,6 +36,17 @@ int clampedInt(double v)
     return static_cast<int>(std::clamp(v, double(INT_MIN), double(INT_MAX)));
 }
 
+// Far outside any paint device nothing shows: coordinates beyond are held there, so that boxes
+// stay measurable.
+constexpr int Far = 1 << 24;
+
+// RotatePoint with the cosine and sine of the angle worked out once.
+bc::CanvasPoint rotated(int x, int y, double c, double s)
+{
+    // The default rounding mode rounds halves to even.
+    return {clampedInt(std::nearbyint(x * c + y * s)), clampedInt(std::nearbyint(-x * s + y * c))};
+}
+
 // Restores the canvas however the painting ends.
 class CanvasStateGuard {
 public:
@@ -90,6 +101,8 @@ std::string TBarcode::BuildCodes()
     data_.text = bc::TrimmedText(data_);
     bc::EncodeResult encoded = bc::BuildCodes(data_, modul_, ratio_, widths_);
     data_.text = std::move(encoded.text);
+    dropped_ = encoded.dropped;
+    replaced_ = encoded.replaced;
     return std::move(encoded.codes);
 }
 
@@ -104,10 +117,7 @@ int TBarcode::Width()
 
 bc::CanvasPoint RotatePoint(int x, int y, double radians)
 {
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    // The default rounding mode rounds halves to even.
-    return {clampedInt(std::nearbyint(x * c + y * s)), clampedInt(std::nearbyint(-x * s + y * c))};
+    return rotated(x, y, std::cos(radians), std::sin(radians));
 }
 
 void TBarcode::PaintTo(bc::BarcodeCanvas &canvas)
@@ -128,22 +138,40 @@ void TBarcode::PaintTo(QPainter &painter)
 void TBarcode::PaintBars(bc::BarcodeCanvas &canvas, const std::string &codes)
 {
     const double a = angle_ * std::numbers::pi / 180.0;
+    const double cosA = std::cos(a);
+    const double sinA = std::sin(a);
+    const bc::CanvasColor spaceColour = rgbOf(color_);
+    const bc::CanvasColor barColour = rgbOf(colorBar_);
     canvas.setPenWidth(1);
     int x = 0;
     for (char code : codes) {
         const bc::Element e = bc::ElementOf(code, widths_);
-        const bc::CanvasColor colour = rgbOf(e.kind == bc::bekSpace ? color_ : colorBar_);
-        canvas.setPenColor(colour);
-        canvas.setBrushColor(colour);
+        const bc::CanvasColor colour = e.kind == bc::bekSpace ? spaceColour : barColour;
         const int h = e.kind == bc::bekShortBar ? static_cast<int>(height_ * 2LL / 5) : height_;
         const int right = clampedInt(double(x) + e.width - 1);
-        bc::CanvasPoint corners[4] = {RotatePoint(x, 0, a), RotatePoint(x, h, a), RotatePoint(right, h, a),
-                                      RotatePoint(right, 0, a)};
+        bc::CanvasPoint corners[4] = {rotated(x, 0, cosA, sinA), rotated(x, h, cosA, sinA),
+                                      rotated(right, h, cosA, sinA), rotated(right, 0, cosA, sinA)};
         for (bc::CanvasPoint &p : corners) {
             p.x = clampedInt(double(p.x) + left_);
             p.y = clampedInt(double(p.y) + top_);
         }
-        canvas.polygon(corners);
+        // At a quarter turn (or where rounding leaves the corners so) the element is an upright
+        // rectangle: filling it is far cheaper than filling and outlining a polygon, and covers
+        // the same pixels.
+        const bool upright = (corners[0].x == corners[1].x && corners[2].x == corners[3].x &&
+                              corners[0].y == corners[3].y && corners[1].y == corners[2].y) ||
+                             (corners[0].y == corners[1].y && corners[2].y == corners[3].y &&
+                              corners[0].x == corners[3].x && corners[1].x == corners[2].x);
+        if (upright) {
+            // Opposite corners, in whatever order the turn left them.
+            canvas.fillRect(std::min(corners[0].x, corners[2].x), std::min(corners[0].y, corners[2].y),
+                            std::max(corners[0].x, corners[2].x), std::max(corners[0].y, corners[2].y),
+                            colour);
+        } else {
+            canvas.setPenColor(colour);
+            canvas.setBrushColor(colour);
+            canvas.polygon(corners);
+        }
         x += e.width;
         barWidth_ = x;
     }
@@ -210,10 +238,16 @@ void QPainterCanvas::polygon(const bc::CanvasPoint (&corners)[4])
     painter_.drawPolygon(polygon);
 }
 
+void QPainterCanvas::fillRect(int left, int top, int right, int bottom, bc::CanvasColor colour)
+{
+    const auto near = [](int v) { return std::clamp(v, -Far, Far); };
+    painter_.fillRect(QRect(QPoint(near(left), near(top)), QPoint(near(right), near(bottom))),
+                      QColor::fromRgb(colour));
+}
+
 void QPainterCanvas::textOut(int x, int y, const std::string &text)
 {
-    // Far outside any paint device nothing shows, and the text's box could not be measured.
-    constexpr int Far = 1 << 24;
+    // The text's box could not be measured far out.
     if (x < -Far || x > Far || y < -Far || y > Far)
         return;
     const QString t = textOf(text);

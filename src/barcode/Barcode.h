@@ -93,6 +93,9 @@ public:
     const bc::Widths &ElementWidths() const { return widths_; }
     // The width-code string of Text (trimming and writing back as the symbology does).
     std::string BuildCodes();
+    // Characters of the text that the last encoding left out, or drew as a space.
+    std::size_t DroppedCharacters() const { return dropped_; }
+    std::size_t ReplacedCharacters() const { return replaced_; }
     // Encodes and paints the bars and, unless ShowText is bcoNone, the text; the canvas's font,
     // pen and brush are as before afterwards, also when encoding fails.
     void PaintTo(bc::BarcodeCanvas &canvas);
@@ -118,6 +121,8 @@ private:
     QColor color_ = QColor(0xFF, 0xFF, 0xFF);
     QColor colorBar_ = QColor(0, 0, 0);
     int barWidth_ = 0;
+    std::size_t dropped_ = 0;
+    std::size_t replaced_ = 0;
     QString textFont_;
     int fontSize_ = 0;
 };
@@ -134,6 +139,7 @@ public:
     void setPenWidth(int width) override;
     void setFont(const std::string &face, int pointSize) override;
     void polygon(const bc::CanvasPoint (&corners)[4]) override;
+    void fillRect(int left, int top, int right, int bottom, bc::CanvasColor colour) override;
     void textOut(int x, int y, const std::string &text) override;
     int textWidth(const std::string &text) override;
 

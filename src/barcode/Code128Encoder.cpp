@@ -29,22 +29,15 @@ constexpr std::string_view Patterns[SymbolCount] = {
 constexpr std::string_view Fnc1Pattern = "411131";
 constexpr std::string_view StopPattern = "2331112";
 
-// What each value encodes in sets A, B and C. Control and function characters have no entry:
-// their rows hold a space (two in set C), and since value 0 is the space a lookup never reaches them.
-struct Symbol {
-    char a;
-    char b;
-    char c[2];
-};
-
-constexpr std::array<Symbol, SymbolCount> Symbols = [] {
-    std::array<Symbol, SymbolCount> rows{};
-    for (int v = 0; v < SymbolCount; ++v) {
-        rows[v].a = v < 64 ? static_cast<char>(' ' + v) : ' ';
-        rows[v].b = v < 95 ? static_cast<char>(' ' + v) : ' ';
-        rows[v].c[0] = v < 100 ? static_cast<char>('0' + v / 10) : ' ';
-        rows[v].c[1] = v < 100 ? static_cast<char>('0' + v % 10) : ' ';
-    }
+// The patterns as width codes, worked out once: a symbol is then six bytes copied.
+using SymbolCodes = std::array<char, 6>;
+constexpr std::array<SymbolCodes, SymbolCount> PatternCodes = [] {
+    std::array<SymbolCodes, SymbolCount> rows{};
+    for (int v = 0; v < SymbolCount; ++v)
+        for (int i = 0; i < 6; ++i) {
+            const int n = Patterns[v][i] - '0';
+            rows[v][i] = static_cast<char>(i % 2 == 0 ? '0' + n + 4 : '0' + n - 1);
+        }
     return rows;
 }();
 
@@ -70,20 +63,25 @@ Start StartOf(TBarcodeType typ)
     }
 }
 
-// First match in the column; what the set cannot encode becomes value 0.
-int ValueOf(CodeSet set, char ch)
+// Sets A and B hold the characters from the space up to "_" (A) or "~" (B) at the values 0 up;
+// their control and function characters are not encodable. What the set cannot encode becomes
+// value 0, the space.
+int ValueOf(CodeSet set, char ch, std::size_t &replaced)
 {
-    for (int v = 0; v < SymbolCount; ++v)
-        if ((set == CodeSet::A ? Symbols[v].a : Symbols[v].b) == ch)
-            return v;
+    const int code = static_cast<unsigned char>(ch);
+    const int last = set == CodeSet::A ? '_' : '~';
+    if (code >= ' ' && code <= last)
+        return code - ' ';
+    ++replaced;
     return 0;
 }
 
-int PairValueOf(char first, char second)
+// Set C holds the pairs "00" to "99".
+int PairValueOf(char first, char second, std::size_t &replaced)
 {
-    for (int v = 0; v < SymbolCount; ++v)
-        if (Symbols[v].c[0] == first && Symbols[v].c[1] == second)
-            return v;
+    if (first >= '0' && first <= '9' && second >= '0' && second <= '9')
+        return (first - '0') * 10 + (second - '0');
+    ++replaced;
     return 0;
 }
 
@@ -98,7 +96,7 @@ EncodeResult EncodeCode128(const BarcodeData &data)
     int sum = start.value;
     int weight = 1;
     const auto append = [&](int value) {
-        AppendBarSpaceCodes(codes, Patterns[value]);
+        codes.append(PatternCodes[value].data(), PatternCodes[value].size());
         sum = (sum + value * weight) % SymbolCount;
         ++weight;
     };
@@ -121,17 +119,19 @@ EncodeResult EncodeCode128(const BarcodeData &data)
     if (ean)
         AppendBarSpaceCodes(codes, Fnc1Pattern);
 
+    std::size_t replaced = 0;
     if (start.set == CodeSet::C) {
         for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-            append(PairValueOf(text[i], text[i + 1]));
+            append(PairValueOf(text[i], text[i + 1], replaced));
     } else {
         for (char ch : text)
-            append(ValueOf(start.set, ch));
+            append(ValueOf(start.set, ch, replaced));
     }
 
-    AppendBarSpaceCodes(codes, Patterns[sum % SymbolCount]);
+    const SymbolCodes &check = PatternCodes[sum % SymbolCount];
+    codes.append(check.data(), check.size());
     AppendBarSpaceCodes(codes, StopPattern);
-    return {std::move(codes), std::move(text)};
+    return {std::move(codes), std::move(text), 0, replaced};
 }
 
 } // namespace kv::bc
