@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+#include <vector>
+
 class QPainter;
 
 namespace kv {
@@ -106,6 +108,14 @@ public:
     static int TypeByName(const QString &name);
 
 private:
+    // Pixels from (left, top) to (right, bottom), both included.
+    struct Box {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+
     void PaintBars(bc::BarcodeCanvas &canvas, const std::string &codes);
     void PaintText(bc::BarcodeCanvas &canvas);
 
@@ -123,6 +133,8 @@ private:
     int barWidth_ = 0;
     std::size_t dropped_ = 0;
     std::size_t replaced_ = 0;
+    // The colours of the run being painted, kept so that painting allocates only once.
+    std::vector<bc::CanvasColor> runColours_;
     QString textFont_;
     int fontSize_ = 0;
 };
@@ -140,6 +152,8 @@ public:
     void setFont(const std::string &face, int pointSize) override;
     void polygon(const bc::CanvasPoint (&corners)[4]) override;
     void fillRect(int left, int top, int right, int bottom, bc::CanvasColor colour) override;
+    void fillStripes(int left, int top, int right, int bottom, bool alongRows,
+                     const bc::CanvasColor *colours) override;
     void textOut(int x, int y, const std::string &text) override;
     int textWidth(const std::string &text) override;
 

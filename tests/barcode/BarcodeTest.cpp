@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <numbers>
 
 using namespace kv;
@@ -249,6 +250,8 @@ QImage polygonPainting(TBarcode &bar, const QSize &size)
     return image;
 }
 
+// Painted straight into an image, or through the painter where a clip forbids that. An upright
+// symbol that runs off the image's edges shows the part of it a larger image would.
 TEST(Barcode, PaintingCoversThePixelsOfTheElementPolygons)
 {
     const struct {
@@ -259,36 +262,59 @@ TEST(Barcode, PaintingCoversThePixelsOfTheElementPolygons)
         {bc::bcCodeEAN13, "5901234123457", 2}, // full bars of every width
         {bc::bcCodePostNet, "1234", 1},        // short bars
     };
+    const QSize size(420, 400);
+    const auto paint = [](TBarcode &bar, QSize size, QPoint origin, bool clipped) {
+        bar.setLeft(origin.x());
+        bar.setTop(origin.y());
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QPainter painter(&image);
+        if (clipped)
+            painter.setClipRect(QRect(QPoint(0, 0), size));
+        bar.PaintTo(painter);
+        return image;
+    };
+    const auto differing = [](const QImage &image, const QImage &expected) {
+        int count = 0;
+        for (int y = 0; image != expected && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) != expected.pixel(x, y);
+        return count;
+    };
+    QImage blank(size, QImage::Format_RGB32);
+    blank.fill(Qt::gray);
     for (const auto &symbol : symbols) {
         for (const double angle : {0.0, 90.0, 180.0, 270.0, -90.0, 450.0, 30.0, 0.2}) {
-            SCOPED_TRACE(
-                QStringLiteral("%1 at %2 degrees").arg(QLatin1String(symbol.text)).arg(angle).toStdString());
-            TBarcode bar;
-            bar.setTyp(static_cast<TBarcode::TBarcodeType>(symbol.typ));
-            bar.setText(QLatin1String(symbol.text));
-            bar.setModul(symbol.modul);
-            bar.setHeight(41);
-            bar.setLeft(210);
-            bar.setTop(200);
-            bar.setAngle(angle);
-            bar.setColor(QColor(0xFF, 0xEE, 0x00));
-            bar.setColorBar(QColor(0x00, 0x33, 0xCC));
-            bar.setShowText(TBarcode::bcoNone);
-            const QSize size(420, 400);
-            const QImage expected = polygonPainting(bar, size);
-            QImage image(size, QImage::Format_RGB32);
-            image.fill(Qt::gray);
-            QPainter painter(&image);
-            bar.PaintTo(painter);
-            painter.end();
-            int differing = 0;
-            for (int y = 0; y < size.height(); ++y)
-                for (int x = 0; x < size.width(); ++x)
-                    differing += image.pixel(x, y) != expected.pixel(x, y);
-            EXPECT_EQ(differing, 0);
-            QImage blank(size, QImage::Format_RGB32);
-            blank.fill(Qt::gray);
-            EXPECT_NE(image, blank) << "something was painted";
+            for (const bool clipped : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2 degrees%3")
+                                 .arg(QLatin1String(symbol.text))
+                                 .arg(angle)
+                                 .arg(clipped ? QStringLiteral(", clipped") : QString())
+                                 .toStdString());
+                TBarcode bar;
+                bar.setTyp(static_cast<TBarcode::TBarcodeType>(symbol.typ));
+                bar.setText(QLatin1String(symbol.text));
+                bar.setModul(symbol.modul);
+                bar.setHeight(41);
+                bar.setAngle(angle);
+                bar.setColor(QColor(0xFF, 0xEE, 0x00));
+                bar.setColorBar(QColor(0x00, 0x33, 0xCC));
+                bar.setShowText(TBarcode::bcoNone);
+                const QImage image = paint(bar, size, QPoint(210, 200), clipped);
+                EXPECT_EQ(differing(image, polygonPainting(bar, size)), 0);
+                EXPECT_NE(image, blank) << "something was painted";
+
+                // Polygons cut by the image's edge lose outline pixels there: only the rectangles of
+                // the quarter turns are compared.
+                if (std::fmod(angle, 90.0) != 0.0)
+                    continue;
+                const QPoint nearCorner(20, 15);
+                const QPoint margin(250, 250);
+                const QImage larger =
+                    paint(bar, size + QSize(margin.x(), margin.y()), nearCorner + margin, clipped);
+                EXPECT_EQ(differing(paint(bar, size, nearCorner, clipped), larger.copy(QRect(margin, size))),
+                          0);
+            }
         }
     }
 }
