@@ -3,6 +3,7 @@
 #include "barcode/BarcodeEngine.h"
 
 #include <array>
+#include <cstring>
 
 namespace kv::bc {
 
@@ -26,27 +27,35 @@ constexpr std::string_view Patterns[SymbolCount] = {
     "114131", "311141", "411131",
 };
 
-constexpr std::string_view Fnc1Pattern = "411131";
 constexpr std::string_view StopPattern = "2331112";
 
-// The patterns as width codes, worked out once: a symbol is then six bytes copied.
+// Patterns as width codes (bar of n modules n + 4, space n - 1), worked out once: a symbol is
+// then a few bytes copied.
+template <std::size_t N> constexpr std::array<char, N> CodesOf(std::string_view modules)
+{
+    std::array<char, N> codes{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const int n = modules[i] - '0';
+        codes[i] = static_cast<char>(i % 2 == 0 ? '0' + n + 4 : '0' + n - 1);
+    }
+    return codes;
+}
+
 using SymbolCodes = std::array<char, 6>;
 constexpr std::array<SymbolCodes, SymbolCount> PatternCodes = [] {
     std::array<SymbolCodes, SymbolCount> rows{};
     for (int v = 0; v < SymbolCount; ++v)
-        for (int i = 0; i < 6; ++i) {
-            const int n = Patterns[v][i] - '0';
-            rows[v][i] = static_cast<char>(i % 2 == 0 ? '0' + n + 4 : '0' + n - 1);
-        }
+        rows[v] = CodesOf<6>(Patterns[v]);
     return rows;
 }();
+constexpr auto StopCodes = CodesOf<StopPattern.size()>(StopPattern);
 
 enum class CodeSet { A, B, C };
 
 struct Start {
     CodeSet set;
     int value;
-    std::string_view pattern;
+    SymbolCodes codes;
 };
 
 Start StartOf(TBarcodeType typ)
@@ -54,12 +63,12 @@ Start StartOf(TBarcodeType typ)
     switch (typ) {
     case bcCode128A:
     case bcCodeEAN128A:
-        return {CodeSet::A, 103, "211412"};
+        return {CodeSet::A, 103, CodesOf<6>("211412")};
     case bcCode128B:
     case bcCodeEAN128B:
-        return {CodeSet::B, 104, "211214"};
+        return {CodeSet::B, 104, CodesOf<6>("211214")};
     default:
-        return {CodeSet::C, 105, "211232"};
+        return {CodeSet::C, 105, CodesOf<6>("211232")};
     }
 }
 
@@ -92,32 +101,34 @@ EncodeResult EncodeCode128(const BarcodeData &data)
     const Start start = StartOf(data.typ);
     const bool ean = data.typ == bcCodeEAN128A || data.typ == bcCodeEAN128B || data.typ == bcCodeEAN128C;
 
-    std::string codes;
-    int sum = start.value;
-    int weight = 1;
-    const auto append = [&](int value) {
-        codes.append(PatternCodes[value].data(), PatternCodes[value].size());
-        sum = (sum + value * weight) % SymbolCount;
-        ++weight;
-    };
-
     std::string text = data.text;
-    if (ean) {
-        // FNC1 in first position marks the data as GS1 application identifiers.
-        sum += Fnc1Value;
-        weight = 2;
-        if (data.checksum)
-            text = data.AppendCheckDigit(text);
-    }
+    if (ean && data.checksum)
+        text = data.AppendCheckDigit(text);
     if (start.set == CodeSet::C && text.size() % 2 != 0)
         text.insert(text.begin(), '0');
 
+    // The codes' length is known: they are written in place.
     const std::size_t symbols = start.set == CodeSet::C ? text.size() / 2 : text.size();
-    codes.reserve(start.pattern.size() + (ean ? Fnc1Pattern.size() : 0) + 6 * symbols + 6 +
-                  StopPattern.size());
-    AppendBarSpaceCodes(codes, start.pattern);
-    if (ean)
-        AppendBarSpaceCodes(codes, Fnc1Pattern);
+    std::string codes(6 * (1 + (ean ? 1 : 0) + symbols + 1) + StopCodes.size(), '\0');
+    char *out = codes.data();
+    const auto put = [&out](const auto &symbolCodes) {
+        std::memcpy(out, symbolCodes.data(), symbolCodes.size());
+        out += symbolCodes.size();
+    };
+    put(start.codes);
+    int sum = start.value;
+    int weight = 1;
+    if (ean) {
+        // FNC1 in first position marks the data as GS1 application identifiers.
+        put(PatternCodes[Fnc1Value]);
+        sum += Fnc1Value;
+        weight = 2;
+    }
+    const auto append = [&](int value) {
+        put(PatternCodes[value]);
+        sum = (sum + value * weight) % SymbolCount;
+        ++weight;
+    };
 
     std::size_t replaced = 0;
     if (start.set == CodeSet::C) {
@@ -128,9 +139,8 @@ EncodeResult EncodeCode128(const BarcodeData &data)
             append(ValueOf(start.set, ch, replaced));
     }
 
-    const SymbolCodes &check = PatternCodes[sum % SymbolCount];
-    codes.append(check.data(), check.size());
-    AppendBarSpaceCodes(codes, StopPattern);
+    put(PatternCodes[sum % SymbolCount]);
+    put(StopCodes);
     return {std::move(codes), std::move(text), 0, replaced};
 }
 
