@@ -4,9 +4,11 @@
 
 #include "barcode/Barcode.h"
 #include "platform/AtomicFile.h"
+#include "platform/Exceptions.h"
 #include "platform/GuiPlatform.h"
 #include "platform/TextCodec.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -34,6 +36,10 @@ struct BarcodeRequest {
     double angle = 0.0;
     TBarcode::TBarcodeOption showText = TBarcode::bcoCode;
     int height = 50;
+    QString textFont;
+    int fontSize = 0;
+    QColor color = Qt::white;
+    QColor colorBar = Qt::black;
     std::optional<Output> output;
     QString file;
 };
@@ -46,6 +52,70 @@ Enum choice(const QString &option, const QString &value,
         if (value.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return e;
     throw HostOptionError(QStringLiteral("bad value '%1' for %2").arg(value, option));
+}
+
+// Names compared without case, blanks, "-" and "_", so that "EAN-13", "ean13" and "EAN 13" are
+// one name.
+QString nameKey(const QString &name)
+{
+    QString key;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber())
+            key += c.toLower();
+    return key;
+}
+
+// The names users of other barcode programs type for the types the symbology table calls
+// otherwise. Code 128 without a set letter takes set B, which holds both cases.
+constexpr std::pair<const char *, bc::TBarcodeType> TypeAliases[] = {
+    {"Code128", bc::bcCode128B},
+    {"EAN128", bc::bcCodeEAN128B},
+    {"GS1-128", bc::bcCodeEAN128B},
+    {"Codabar", bc::bcCodeCodabar},
+    {"Code39Full", bc::bcCode39Extended},
+    {"Code93Full", bc::bcCode93Extended},
+    {"MSI-Plessey", bc::bcCodeMSI},
+    {"Interleaved2of5", bc::bcCode_2_5_interleaved},
+    {"Industrial2of5", bc::bcCode_2_5_industrial},
+    {"Matrix2of5", bc::bcCode_2_5_matrix},
+    {"UPC-E", bc::bcCodeUPC_E0},
+    {"EAN-2", bc::bcCodeUPC_Supp2},
+    {"EAN-5", bc::bcCodeUPC_Supp5},
+};
+
+int typeByName(const QString &name)
+{
+    const QString key = nameKey(name);
+    for (int t = 0; t < bc::BarcodeTypeCount; ++t) {
+        const bc::SymbologyInfo &info = bc::Symbology(t);
+        if (key == nameKey(QLatin1String(info.valueName)) || key == nameKey(QLatin1String(info.displayName)))
+            return t;
+    }
+    for (const auto &[alias, t] : TypeAliases)
+        if (key == nameKey(QLatin1String(alias)))
+            return t;
+    return -1;
+}
+
+// The accepted names, as --help and the unknown-type error list them.
+QString typeNames()
+{
+    QStringList names;
+    for (int t = 0; t < bc::BarcodeTypeCount; ++t)
+        names << QLatin1String(bc::Symbology(t).displayName);
+    QStringList aliases;
+    for (const auto &[alias, t] : TypeAliases)
+        aliases << QStringLiteral("%1 (%2)").arg(QLatin1String(alias),
+                                                 QLatin1String(bc::Symbology(t).displayName));
+    return names.join(QLatin1String(", ")) + QLatin1String("; also ") + aliases.join(QLatin1String(", "));
+}
+
+QColor parseColor(const QString &option, const QString &text)
+{
+    const QColor c = QColor::fromString(text);
+    if (!c.isValid())
+        throw HostOptionError(QStringLiteral("bad colour '%1' for %2 (a name or #RRGGBB)").arg(text, option));
+    return c;
 }
 
 double parseAngle(const QString &text)
@@ -82,9 +152,10 @@ BarcodeRequest parseRequest(const QStringList &arguments)
         };
         if (option == QLatin1String("--typ")) {
             const QString name = takeValue();
-            r.typ = TBarcode::TypeByName(name);
+            r.typ = typeByName(name);
             if (r.typ < 0)
-                throw HostOptionError(QStringLiteral("unknown barcode type '%1'").arg(name));
+                throw HostOptionError(
+                    QStringLiteral("unknown barcode type '%1'; the types are %2").arg(name, typeNames()));
         } else if (option == QLatin1String("--text")) {
             r.text = takeValue();
         } else if (option == QLatin1String("--checksum") && !inlineValue) {
@@ -110,6 +181,16 @@ BarcodeRequest parseRequest(const QStringList &arguments)
             r.height = parseWholeValue(takeValue());
             if (r.height < 1 || r.height > 10000)
                 throw HostOptionError(QStringLiteral("--height must be 1 to 10000"));
+        } else if (option == QLatin1String("--text-font")) {
+            r.textFont = takeValue();
+        } else if (option == QLatin1String("--font-size")) {
+            r.fontSize = parseWholeValue(takeValue());
+            if (r.fontSize < 1 || r.fontSize > 1000)
+                throw HostOptionError(QStringLiteral("--font-size must be 1 to 1000"));
+        } else if (option == QLatin1String("--color")) {
+            r.color = parseColor(option, takeValue());
+        } else if (option == QLatin1String("--color-bar")) {
+            r.colorBar = parseColor(option, takeValue());
         } else if (option == QLatin1String("--codes") && !inlineValue) {
             setOutput(Output::Codes);
         } else if (option == QLatin1String("--modules") && !inlineValue) {
@@ -133,49 +214,105 @@ BarcodeRequest parseRequest(const QStringList &arguments)
     return r;
 }
 
-// Elements expanded to pixels, from the first bar to the last.
-std::string moduleString(TBarcode &bar)
+// Elements expanded to pixels, from the first bar to the last. Short bars hang from the top: a
+// symbol with short bars is two rows, its top edge and its bottom edge.
+QString moduleLines(TBarcode &bar)
 {
     const std::string codes = bar.BuildCodes();
-    std::string modules;
-    for (char code : codes) {
-        const bc::Element e = bc::ElementOf(code, bar.ElementWidths());
-        modules.append(static_cast<std::size_t>(e.width), e.kind == bc::bekSpace ? '0' : '1');
-    }
-    const std::size_t first = modules.find('1');
+    const std::string top = bc::ModulesOf(codes, bar.ElementWidths());
+    const std::size_t first = top.find('1');
     if (first == std::string::npos)
         return {};
-    return modules.substr(first, modules.rfind('1') - first + 1);
+    const std::size_t length = top.rfind('1') - first + 1;
+    QString lines = QString::fromLatin1(top.substr(first, length));
+    if (codes.find_first_of("ABCD") != std::string::npos)
+        lines +=
+            u'\n' + QString::fromLatin1(bc::ModulesOf(codes, bar.ElementWidths(), '0').substr(first, length));
+    return lines;
 }
 
-// The symbol and its text on white, with a quiet zone round it.
-QSize layOut(TBarcode &bar, const QFontMetrics &metrics)
+// Images beyond these would take minutes and gigabytes to paint.
+constexpr qint64 MaxImagePixels = 100'000'000;
+constexpr int MaxImageSide = 65535;
+
+// The pixels an image holds relative to the symbol's origin, both ends included, and a quiet
+// zone round them.
+class Extent {
+public:
+    explicit Extent(qint64 quiet) : quiet_(quiet) {}
+
+    void reach(qint64 x, qint64 y)
+    {
+        minX_ = std::min(minX_, x);
+        maxX_ = std::max(maxX_, x);
+        minY_ = std::min(minY_, y);
+        maxY_ = std::max(maxY_, y);
+    }
+    qint64 width() const { return maxX_ - minX_ + 1 + 2 * quiet_; }
+    qint64 height() const { return maxY_ - minY_ + 1 + 2 * quiet_; }
+    // Where the origin lies on the image.
+    QPoint origin() const
+    {
+        return QPoint(static_cast<int>(quiet_ - minX_), static_cast<int>(quiet_ - minY_));
+    }
+
+    void checkBudget() const
+    {
+        if (width() > MaxImageSide || height() > MaxImageSide || width() * height() > MaxImagePixels)
+            throw Exception(
+                QStringLiteral("the image would be %1 x %2 pixels, more than %3 pixels a side or %4 "
+                               "megapixels: choose a smaller --modul, --height or font, or a shorter "
+                               "text")
+                    .arg(width())
+                    .arg(height())
+                    .arg(MaxImageSide)
+                    .arg(MaxImagePixels / 1'000'000));
+    }
+
+private:
+    qint64 quiet_;
+    qint64 minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+};
+
+// The turned symbol's pixels. Measuring encodes too: the text is kept as it was, so that painting
+// encodes it only once; `shown` gets the text the painting will show.
+Extent symbolExtent(TBarcode &bar, QString &shown)
 {
-    const int quiet = 12 * bar.Modul();
-    // Measuring encodes too: keep the text as it was, so that painting encodes it only once.
     const QString text = bar.Text();
     const int width = bar.Width();
+    shown = bar.Text();
     bar.setText(text);
     const double a = bar.Angle() * std::numbers::pi / 180.0;
-    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    Extent extent(12 * bar.Modul());
     for (const QPoint corner :
-         {QPoint(0, 0), QPoint(width, 0), QPoint(0, bar.Height()), QPoint(width, bar.Height())}) {
+         {QPoint(0, 0), QPoint(width - 1, 0), QPoint(0, bar.Height()), QPoint(width - 1, bar.Height())}) {
         const bc::CanvasPoint p = RotatePoint(corner.x(), corner.y(), a);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+        extent.reach(p.x, p.y);
     }
-    bar.setLeft(quiet - minX);
-    bar.setTop(quiet - minY);
-    const int textWidth =
-        bar.ShowText() == TBarcode::bcoNone ? 0 : metrics.horizontalAdvance(bar.Text()) * 5 / 4;
-    const int textHeight = bar.ShowText() == TBarcode::bcoNone ? 0 : metrics.height();
-    return QSize(std::max(maxX - minX, textWidth) + 2 * quiet, maxY - minY + textHeight + 2 * quiet);
+    return extent;
+}
+
+// Adds the text lines, which stay where they are at no angle however the symbol is turned.
+void addText(Extent &extent, const TBarcode &bar, const QString &shown, const QFontMetrics &metrics)
+{
+    const TBarcode::TBarcodeOption show = bar.ShowText();
+    if (show == TBarcode::bcoCode || show == TBarcode::bcoBoth) {
+        const qint64 textWidth = metrics.horizontalAdvance(shown);
+        extent.reach(textWidth / 4, bar.Height());
+        extent.reach(textWidth / 4 + textWidth - 1, qint64(bar.Height()) + metrics.height() - 1);
+    }
+    if (show == TBarcode::bcoTyp || show == TBarcode::bcoBoth) {
+        extent.reach(0, 14);
+        extent.reach(metrics.horizontalAdvance(bar.TypeCaption()) - 1, 14 + metrics.height() - 1);
+    }
 }
 
 void render(TBarcode &bar, Output output, const QString &file)
 {
+    // A symbol too large on its own is refused before anything else starts.
+    QString shown;
+    Extent extent = symbolExtent(bar, shown);
+    extent.checkBudget();
     // Fonts need a GUI application; without a display the offscreen platform serves.
     std::unique_ptr<QGuiApplication> app;
     if (!QGuiApplication::instance()) {
@@ -186,29 +323,49 @@ void render(TBarcode &bar, Output output, const QString &file)
         static char *argv[] = {name, nullptr};
         app = std::make_unique<QGuiApplication>(argc, argv);
     }
+    // Text is measured in the font the painting sets, on a device of the image's resolution.
     QImage probe(1, 1, QImage::Format_RGB32);
-    const QSize size = layOut(bar, QPainter(&probe).fontMetrics());
+    {
+        QPainter measuring(&probe);
+        QPainterCanvas(measuring).setFont(bar.TextFont().toStdString(), bar.FontSize());
+        addText(extent, bar, shown, measuring.fontMetrics());
+    }
+    extent.checkBudget();
+    bar.setLeft(extent.origin().x());
+    bar.setTop(extent.origin().y());
+    const QSize size(static_cast<int>(extent.width()), static_cast<int>(extent.height()));
     if (output == Output::Png) {
         QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
+        if (image.isNull())
+            throw Exception(QStringLiteral("no memory for an image of %1 x %2 pixels")
+                                .arg(size.width())
+                                .arg(size.height()));
+        image.fill(bar.Color());
         QPainter painter(&image);
         bar.PaintTo(painter);
         painter.end();
         WriteFileAtomically(file, [&image](QIODevice &device) { return image.save(&device, "PNG"); });
         return;
     }
-    WriteFileAtomically(file, [&bar, size](QIODevice &device) {
+    WriteFileAtomically(file, [&bar, size, &probe](QIODevice &device) {
         QSvgGenerator svg;
         svg.setOutputDevice(&device);
+        svg.setResolution(probe.logicalDpiX());
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         QPainter painter;
         if (!painter.begin(&svg))
             return false;
-        painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        painter.fillRect(QRect(QPoint(0, 0), size), bar.Color());
         bar.PaintTo(painter);
         return painter.end();
     });
+}
+
+// One line on the error output, "za-zavevoz: " first, control characters escaped, in UTF-8.
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "za-zavevoz: %s\n", escapeControlCharacters(message).toUtf8().constData());
 }
 
 } // namespace
@@ -216,29 +373,36 @@ void render(TBarcode &bar, Output output, const QString &file)
 QString barcodeUsage()
 {
     return QStringLiteral(
-        "  za-zavevoz barcode --typ NAME --text TEXT [--checksum] [--method none|modulo10]\n"
-        "                     [--modul N] [--ratio R] [--angle DEG] [--show-text none|code|typ|both]\n"
-        "                     [--height H] (--codes | --modules | --png FILE | --svg FILE)\n"
-        "      Encodes one symbol. NAME is a type name (bcCodeEAN13) or its display name (EAN13).\n"
-        "      --codes prints the width codes, --modules the pixels from the first bar to the last\n"
-        "      (1 bar, 0 space); --png and --svg write the symbol with its text on white.\n"
-        "      When the encoding changed the text (zero filling, check digits), the new text\n"
-        "      follows on a line of its own. Status 1 and the message when the text cannot be\n"
-        "      encoded.\n");
+               "  za-zavevoz barcode --typ NAME --text TEXT [--checksum] [--method none|modulo10]\n"
+               "                     [--modul N] [--ratio R] [--angle DEG] [--show-text none|code|typ|both]\n"
+               "                     [--height H] [--text-font FACE] [--font-size PT] [--color COLOUR]\n"
+               "                     [--color-bar COLOUR] (--codes | --modules | --png FILE | --svg FILE)\n"
+               "      Encodes one symbol. NAME is a type name (bcCodeEAN13) or a display name, without\n"
+               "      regard to case, blanks, '-' or '_': %1.\n"
+               "      --codes prints the width codes, --modules the pixels from the first bar to the last\n"
+               "      (1 bar, 0 space; with short bars two lines, the top edge and the bottom edge);\n"
+               "      --png and --svg write the symbol with its text, the spaces and background in --color\n"
+               "      (white), the bars in --color-bar (black); a colour is a name or #RRGGBB. Images over\n"
+               "      %2 pixels a side or %3 megapixels are refused.\n"
+               "      When the encoding changed the text (zero filling, check digits), the new text\n"
+               "      follows on a line of its own; a warning tells of characters the type cannot draw.\n"
+               "      Status 1 and the message when the text cannot be encoded.\n")
+        .arg(typeNames())
+        .arg(MaxImageSide)
+        .arg(MaxImagePixels / 1'000'000);
 }
 
 int runBarcodeCommand(const QStringList &arguments)
 {
-    if (arguments.contains(QStringLiteral("--help"))) {
-        std::fputs(barcodeUsage().toLocal8Bit().constData(), stdout);
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(barcodeUsage().toUtf8().constData(), stdout);
         return 0;
     }
     BarcodeRequest r;
     try {
         r = parseRequest(arguments);
     } catch (const HostOptionError &e) {
-        std::fprintf(stderr, "za-zavevoz: %s\n",
-                     escapeControlCharacters(e.message()).toLocal8Bit().constData());
+        printError(e.message());
         return 2;
     }
     TBarcode bar;
@@ -251,6 +415,10 @@ int runBarcodeCommand(const QStringList &arguments)
     bar.setAngle(r.angle);
     bar.setShowText(r.showText);
     bar.setHeight(r.height);
+    bar.setTextFont(r.textFont);
+    bar.setFontSize(r.fontSize);
+    bar.setColor(r.color);
+    bar.setColorBar(r.colorBar);
     const QString before = bar.Text();
     try {
         switch (*r.output) {
@@ -258,20 +426,34 @@ int runBarcodeCommand(const QStringList &arguments)
             std::printf("%s\n", bar.BuildCodes().c_str());
             break;
         case Output::Modules:
-            std::printf("%s\n", moduleString(bar).c_str());
+            std::printf("%s\n", moduleLines(bar).toLatin1().constData());
             break;
         case Output::Png:
         case Output::Svg:
             render(bar, *r.output, r.file);
             break;
         }
+    } catch (const Exception &e) {
+        printError(e.message());
+        return 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n",
-                     escapeControlCharacters(QString::fromUtf8(e.what())).toLocal8Bit().constData());
+        // The engine's messages carry the text in its single-byte form.
+        printError(decodeWindows1252(QByteArray(e.what())));
         return 1;
     }
     if (bar.Text() != before)
-        std::printf("%s\n", bar.Text().toLocal8Bit().constData());
+        std::printf("%s\n", bar.Text().toUtf8().constData());
+    const QString typ = bar.TypeCaption();
+    if (bar.DroppedCharacters() > 0)
+        printError(
+            QStringLiteral("warning: %1 character(s) of the text cannot be drawn in %2 and were left out")
+                .arg(bar.DroppedCharacters())
+                .arg(typ));
+    if (bar.ReplacedCharacters() > 0)
+        printError(QStringLiteral(
+                       "warning: %1 character(s) of the text cannot be drawn in %2 and were drawn as a space")
+                       .arg(bar.ReplacedCharacters())
+                       .arg(typ));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // own errors, and every width code it returns must be one the painter knows.
 #include "barcode/BarcodeEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (char code : encoded.codes)
             if (kv::bc::ElementOf(code, widths).width <= 0)
                 std::abort();
+        // No more characters lost than there were.
+        if (encoded.dropped + encoded.replaced > std::max(barcode.text.size(), encoded.text.size()))
+            std::abort();
     } catch (const kv::bc::BarcodeError &) {
         // The listed failures: bad data, wrong type, lengths, check digits.
     }

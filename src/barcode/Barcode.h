@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QString>
 
+#include <vector>
+
 class QPainter;
 
 namespace kv {
@@ -93,6 +95,9 @@ public:
     const bc::Widths &ElementWidths() const { return widths_; }
     // The width-code string of Text (trimming and writing back as the symbology does).
     std::string BuildCodes();
+    // Characters of the text that the last encoding left out, or drew as a space.
+    std::size_t DroppedCharacters() const { return dropped_; }
+    std::size_t ReplacedCharacters() const { return replaced_; }
     // Encodes and paints the bars and, unless ShowText is bcoNone, the text; the canvas's font,
     // pen and brush are as before afterwards, also when encoding fails.
     void PaintTo(bc::BarcodeCanvas &canvas);
@@ -103,6 +108,14 @@ public:
     static int TypeByName(const QString &name);
 
 private:
+    // Pixels from (left, top) to (right, bottom), both included.
+    struct Box {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+
     void PaintBars(bc::BarcodeCanvas &canvas, const std::string &codes);
     void PaintText(bc::BarcodeCanvas &canvas);
 
@@ -118,6 +131,10 @@ private:
     QColor color_ = QColor(0xFF, 0xFF, 0xFF);
     QColor colorBar_ = QColor(0, 0, 0);
     int barWidth_ = 0;
+    std::size_t dropped_ = 0;
+    std::size_t replaced_ = 0;
+    // The colours of the run being painted, kept so that painting allocates only once.
+    std::vector<bc::CanvasColor> runColours_;
     QString textFont_;
     int fontSize_ = 0;
 };
@@ -134,6 +151,9 @@ public:
     void setPenWidth(int width) override;
     void setFont(const std::string &face, int pointSize) override;
     void polygon(const bc::CanvasPoint (&corners)[4]) override;
+    void fillRect(int left, int top, int right, int bottom, bc::CanvasColor colour) override;
+    void fillStripes(int left, int top, int right, int bottom, bool alongRows,
+                     const bc::CanvasColor *colours) override;
     void textOut(int x, int y, const std::string &text) override;
     int textWidth(const std::string &text) override;
 

@@ -32,6 +32,14 @@ public:
 
     // Fills the polygon with the brush and outlines it with the pen.
     virtual void polygon(const CanvasPoint (&corners)[4]) = 0;
+    // Fills the pixels from (left, top) to (right, bottom), both included, in `colour`; pen and
+    // brush stay as they are. The pixels are those of a polygon on the four corners outlined with
+    // a pen of width 1.
+    virtual void fillRect(int left, int top, int right, int bottom, CanvasColor colour) = 0;
+    // Fills the same pixels in stripes one pixel wide: with `alongRows` the column left + i takes
+    // colours[i], else the row top + i does.
+    virtual void fillStripes(int left, int top, int right, int bottom, bool alongRows,
+                             const CanvasColor *colours) = 0;
     // Writes `text` in the font's colour (black) with its top-left corner at (x, y), on an opaque
     // box in the brush colour; the pen does not colour text.
     virtual void textOut(int x, int y, const std::string &text) = 0;

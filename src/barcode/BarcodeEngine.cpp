@@ -64,6 +64,12 @@ int8_t elementWidth(long w)
 
 } // namespace
 
+AssertionFailed::AssertionFailed(const std::string &message, std::string_view file, int line)
+    : BarcodeError(message + " (" + std::string(file.substr(file.find_last_of("/\\") + 1)) + ", line " +
+                   std::to_string(line) + ")")
+{
+}
+
 void ThrowNonDigit(char c, NonDigit failure)
 {
     if (failure == NonDigit::NotNumeric)
@@ -142,8 +148,13 @@ EncodeResult BuildCodes(const BarcodeData &data, int modul, double &ratio, Width
 {
     const SymbologyInfo &info = Symbology(data.typ);
     widths = PrepareWidths(data.typ, modul, ratio);
-    if (!info.numericOnly)
-        return info.encode(data);
+    if (!info.numericOnly) {
+        EncodeResult encoded = info.encode(data);
+        if (!data.text.empty() && encoded.dropped == data.text.size())
+            throw BarcodeError(std::string("TBarcode: no character of <") + data.text +
+                               "> can be encoded as " + info.displayName);
+        return encoded;
+    }
     const BarcodeData trimmed{data.typ, TrimmedText(data), data.checksum, data.checkSumMethod};
     for (char c : trimmed.text)
         DigitValue(c, NonDigit::NotNumeric);
@@ -171,6 +182,18 @@ Element ElementOf(char code, const Widths &widths)
     default:
         throw BarcodeError("TBarcode: internal Error");
     }
+}
+
+std::string ModulesOf(std::string_view codes, const Widths &widths, char shortBar)
+{
+    std::string modules;
+    for (char code : codes) {
+        const Element e = ElementOf(code, widths);
+        modules.append(static_cast<std::size_t>(e.width), e.kind == bekSpace ? '0'
+                                                          : e.kind == bekBar ? '1'
+                                                                             : shortBar);
+    }
+    return modules;
 }
 
 } // namespace kv::bc

@@ -52,11 +52,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A failed length assertion ("Invalid Text len (EAN13)").
+// A failed assertion: the message and where it failed, "Invalid Text len (EAN13) (EanEncoder.cpp,
+// line 172)".
 class AssertionFailed : public BarcodeError {
 public:
-    using BarcodeError::BarcodeError;
+    AssertionFailed(const std::string &message, std::string_view file, int line);
 };
+
+#define KV_BARCODE_ASSERT(condition, message)                                                                \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
+            throw ::kv::bc::AssertionFailed((message), __FILE__, __LINE__);                                  \
+    } while (false)
 
 // A character that is no digit where a check digit is computed ("'x' is not a valid integer value").
 class IntegerConversionError : public BarcodeError {
@@ -105,10 +112,13 @@ struct Widths {
 };
 
 // What an encoding returns: the width codes and the text to show, which the component keeps as
-// its new text (trimmed, zero-filled or with a check digit, as the symbology does).
+// its new text (trimmed, zero-filled or with a check digit, as the symbology does), and how many
+// characters of the text the symbology could not draw: left out, or drawn as a space.
 struct EncodeResult {
     std::string codes;
     std::string text;
+    std::size_t dropped = 0;
+    std::size_t replaced = 0;
 };
 
 using Encoder = EncodeResult (*)(const BarcodeData &);
@@ -134,7 +144,9 @@ Widths PrepareWidths(TBarcodeType typ, int modul, double &ratio);
 // Other types' text as it is.
 std::string TrimmedText(const BarcodeData &data);
 
-// The whole encoding: widths, the numeric-only check on the trimmed text, the encoder.
+// The whole encoding: widths, the numeric-only check on the trimmed text, the encoder. A text
+// none of whose characters the symbology can draw fails with BarcodeError rather than giving a
+// symbol without data.
 EncodeResult BuildCodes(const BarcodeData &data, int modul, double &ratio, Widths &widths);
 
 // Width and kind of one width code; throws BarcodeError "TBarcode: internal Error" for a
@@ -144,6 +156,10 @@ struct Element {
     TBarElementKind kind;
 };
 Element ElementOf(char code, const Widths &widths);
+
+// The width codes as one character per pixel: '1' for a bar, '0' for a space and `shortBar` for
+// a short bar.
+std::string ModulesOf(std::string_view codes, const Widths &widths, char shortBar = '1');
 
 // The encoders, one per family.
 EncodeResult EncodeEan13(const BarcodeData &data);

@@ -3,6 +3,7 @@
 #include "barcode/BarcodeEngine.h"
 
 #include <array>
+#include <cstring>
 
 namespace kv::bc {
 
@@ -26,34 +27,35 @@ constexpr std::string_view Patterns[SymbolCount] = {
     "114131", "311141", "411131",
 };
 
-constexpr std::string_view Fnc1Pattern = "411131";
 constexpr std::string_view StopPattern = "2331112";
 
-// What each value encodes in sets A, B and C. Control and function characters have no entry:
-// their rows hold a space (two in set C), and since value 0 is the space a lookup never reaches them.
-struct Symbol {
-    char a;
-    char b;
-    char c[2];
-};
-
-constexpr std::array<Symbol, SymbolCount> Symbols = [] {
-    std::array<Symbol, SymbolCount> rows{};
-    for (int v = 0; v < SymbolCount; ++v) {
-        rows[v].a = v < 64 ? static_cast<char>(' ' + v) : ' ';
-        rows[v].b = v < 95 ? static_cast<char>(' ' + v) : ' ';
-        rows[v].c[0] = v < 100 ? static_cast<char>('0' + v / 10) : ' ';
-        rows[v].c[1] = v < 100 ? static_cast<char>('0' + v % 10) : ' ';
+// Patterns as width codes (bar of n modules n + 4, space n - 1), worked out once: a symbol is
+// then a few bytes copied.
+template <std::size_t N> constexpr std::array<char, N> CodesOf(std::string_view modules)
+{
+    std::array<char, N> codes{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const int n = modules[i] - '0';
+        codes[i] = static_cast<char>(i % 2 == 0 ? '0' + n + 4 : '0' + n - 1);
     }
+    return codes;
+}
+
+using SymbolCodes = std::array<char, 6>;
+constexpr std::array<SymbolCodes, SymbolCount> PatternCodes = [] {
+    std::array<SymbolCodes, SymbolCount> rows{};
+    for (int v = 0; v < SymbolCount; ++v)
+        rows[v] = CodesOf<6>(Patterns[v]);
     return rows;
 }();
+constexpr auto StopCodes = CodesOf<StopPattern.size()>(StopPattern);
 
 enum class CodeSet { A, B, C };
 
 struct Start {
     CodeSet set;
     int value;
-    std::string_view pattern;
+    SymbolCodes codes;
 };
 
 Start StartOf(TBarcodeType typ)
@@ -61,29 +63,34 @@ Start StartOf(TBarcodeType typ)
     switch (typ) {
     case bcCode128A:
     case bcCodeEAN128A:
-        return {CodeSet::A, 103, "211412"};
+        return {CodeSet::A, 103, CodesOf<6>("211412")};
     case bcCode128B:
     case bcCodeEAN128B:
-        return {CodeSet::B, 104, "211214"};
+        return {CodeSet::B, 104, CodesOf<6>("211214")};
     default:
-        return {CodeSet::C, 105, "211232"};
+        return {CodeSet::C, 105, CodesOf<6>("211232")};
     }
 }
 
-// First match in the column; what the set cannot encode becomes value 0.
-int ValueOf(CodeSet set, char ch)
+// Sets A and B hold the characters from the space up to "_" (A) or "~" (B) at the values 0 up;
+// their control and function characters are not encodable. What the set cannot encode becomes
+// value 0, the space.
+int ValueOf(CodeSet set, char ch, std::size_t &replaced)
 {
-    for (int v = 0; v < SymbolCount; ++v)
-        if ((set == CodeSet::A ? Symbols[v].a : Symbols[v].b) == ch)
-            return v;
+    const int code = static_cast<unsigned char>(ch);
+    const int last = set == CodeSet::A ? '_' : '~';
+    if (code >= ' ' && code <= last)
+        return code - ' ';
+    ++replaced;
     return 0;
 }
 
-int PairValueOf(char first, char second)
+// Set C holds the pairs "00" to "99".
+int PairValueOf(char first, char second, std::size_t &replaced)
 {
-    for (int v = 0; v < SymbolCount; ++v)
-        if (Symbols[v].c[0] == first && Symbols[v].c[1] == second)
-            return v;
+    if (first >= '0' && first <= '9' && second >= '0' && second <= '9')
+        return (first - '0') * 10 + (second - '0');
+    ++replaced;
     return 0;
 }
 
@@ -94,44 +101,47 @@ EncodeResult EncodeCode128(const BarcodeData &data)
     const Start start = StartOf(data.typ);
     const bool ean = data.typ == bcCodeEAN128A || data.typ == bcCodeEAN128B || data.typ == bcCodeEAN128C;
 
-    std::string codes;
+    std::string text = data.text;
+    if (ean && data.checksum)
+        text = data.AppendCheckDigit(text);
+    if (start.set == CodeSet::C && text.size() % 2 != 0)
+        text.insert(text.begin(), '0');
+
+    // The codes' length is known: they are written in place.
+    const std::size_t symbols = start.set == CodeSet::C ? text.size() / 2 : text.size();
+    std::string codes(6 * (1 + (ean ? 1 : 0) + symbols + 1) + StopCodes.size(), '\0');
+    char *out = codes.data();
+    const auto put = [&out](const auto &symbolCodes) {
+        std::memcpy(out, symbolCodes.data(), symbolCodes.size());
+        out += symbolCodes.size();
+    };
+    put(start.codes);
     int sum = start.value;
     int weight = 1;
+    if (ean) {
+        // FNC1 in first position marks the data as GS1 application identifiers.
+        put(PatternCodes[Fnc1Value]);
+        sum += Fnc1Value;
+        weight = 2;
+    }
     const auto append = [&](int value) {
-        AppendBarSpaceCodes(codes, Patterns[value]);
+        put(PatternCodes[value]);
         sum = (sum + value * weight) % SymbolCount;
         ++weight;
     };
 
-    std::string text = data.text;
-    if (ean) {
-        // FNC1 in first position marks the data as GS1 application identifiers.
-        sum += Fnc1Value;
-        weight = 2;
-        if (data.checksum)
-            text = data.AppendCheckDigit(text);
-    }
-    if (start.set == CodeSet::C && text.size() % 2 != 0)
-        text.insert(text.begin(), '0');
-
-    const std::size_t symbols = start.set == CodeSet::C ? text.size() / 2 : text.size();
-    codes.reserve(start.pattern.size() + (ean ? Fnc1Pattern.size() : 0) + 6 * symbols + 6 +
-                  StopPattern.size());
-    AppendBarSpaceCodes(codes, start.pattern);
-    if (ean)
-        AppendBarSpaceCodes(codes, Fnc1Pattern);
-
+    std::size_t replaced = 0;
     if (start.set == CodeSet::C) {
         for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-            append(PairValueOf(text[i], text[i + 1]));
+            append(PairValueOf(text[i], text[i + 1], replaced));
     } else {
         for (char ch : text)
-            append(ValueOf(start.set, ch));
+            append(ValueOf(start.set, ch, replaced));
     }
 
-    AppendBarSpaceCodes(codes, Patterns[sum % SymbolCount]);
-    AppendBarSpaceCodes(codes, StopPattern);
-    return {std::move(codes), std::move(text)};
+    put(PatternCodes[sum % SymbolCount]);
+    put(StopCodes);
+    return {std::move(codes), std::move(text), 0, replaced};
 }
 
 } // namespace kv::bc

@@ -38,7 +38,7 @@ const Code39Char *Find(char ch)
     return nullptr;
 }
 
-std::string Encode(std::string_view text, bool checksum)
+std::string Encode(std::string_view text, bool checksum, std::size_t &dropped)
 {
     constexpr std::size_t CharLength = 10; // nine elements and the gap
     std::string codes;
@@ -49,8 +49,10 @@ std::string Encode(std::string_view text, bool checksum)
     for (char ch : text) {
         // A character Code 39 cannot draw is left out rather than failing the whole label.
         const Code39Char *row = Find(ch);
-        if (row == nullptr)
+        if (row == nullptr) {
+            ++dropped;
             continue;
+        }
         codes += row->codes;
         codes += '0';
         sum += row->value;
@@ -72,13 +74,18 @@ std::string Encode(std::string_view text, bool checksum)
 
 EncodeResult EncodeCode39(const BarcodeData &data)
 {
-    return {Encode(data.text, data.checksum), data.text};
+    EncodeResult result{{}, data.text};
+    result.codes = Encode(data.text, data.checksum, result.dropped);
+    return result;
 }
 
 // Only the mapped text is encoded: the text shown is what was typed.
 EncodeResult EncodeCode39Extended(const BarcodeData &data)
 {
-    return {Encode(FullAsciiText(data.text, FullAsciiShifts::Code39), data.checksum), data.text};
+    EncodeResult result{{}, data.text};
+    result.codes =
+        Encode(FullAsciiText(data.text, FullAscii39, result.dropped), data.checksum, result.dropped);
+    return result;
 }
 
 } // namespace kv::bc

@@ -65,7 +65,9 @@ EncodeResult EncodeCode93(const BarcodeData &data)
 // Only the mapped text is encoded: the text shown is what was typed.
 EncodeResult EncodeCode93Extended(const BarcodeData &data)
 {
-    return {Encode(FullAsciiText(data.text, FullAsciiShifts::Code93)), data.text};
+    EncodeResult result{{}, data.text};
+    result.codes = Encode(FullAsciiText(data.text, FullAscii93, result.dropped));
+    return result;
 }
 
 } // namespace kv::bc

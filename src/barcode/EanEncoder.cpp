@@ -168,8 +168,7 @@ EncodeResult EncodeEan13(const BarcodeData &data)
 {
     const std::string s =
         data.checksum ? data.AppendCheckDigit(data.ZeroFilledText(12)) : data.ZeroFilledText(13);
-    if (s.size() != 13)
-        throw AssertionFailed("Invalid Text len (EAN13)");
+    KV_BARCODE_ASSERT(s.size() == 13, "Invalid Text len (EAN13)");
     const char *row = Ean13Parity[DigitValue(s[0], NonDigit::NotInteger)];
     const DigitSet *sets[6];
     for (int i = 0; i < 6; ++i)
@@ -188,8 +187,7 @@ EncodeResult EncodeEan8(const BarcodeData &data)
     } else {
         s = data.ZeroFilledText(8);
     }
-    if (s.size() != 8)
-        throw AssertionFailed("Invalid Text len (EAN8)");
+    KV_BARCODE_ASSERT(s.size() == 8, "Invalid Text len (EAN8)");
     return {encodeEanUpc<4>(s, AllA), data.text};
 }
 

@@ -27,18 +27,20 @@ int digitSumOfDouble(std::string_view digits)
     return sum + carry;
 }
 
+// The modulo 10 of the standard: the digits at odd positions counted from the right, the
+// rightmost first, form the number that is doubled; the others are added.
 int msiCheckDigit(std::string_view text)
 {
     int sum = 0;
-    std::string evens;
+    std::string doubled;
+    doubled.reserve(text.size() / 2 + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        // i counts from 0, so even i is an odd position counted from 1.
-        if (i % 2 == 0)
-            sum += DigitValue(text[i], NonDigit::NotNumeric);
+        if ((text.size() - i) % 2 != 0)
+            doubled += text[i];
         else
-            evens += text[i];
+            sum += DigitValue(text[i], NonDigit::NotNumeric);
     }
-    sum += digitSumOfDouble(evens);
+    sum += digitSumOfDouble(doubled);
     const int r = sum % 10;
     return r == 0 ? 0 : 10 - r;
 }
@@ -97,7 +99,8 @@ EncodeResult EncodePostNet(const BarcodeData &data)
 
 EncodeResult EncodeCodabar(const BarcodeData &data)
 {
-    std::string codes = codabarPattern('A');
+    EncodeResult result{codabarPattern('A'), data.text};
+    std::string &codes = result.codes;
     codes += '0';
     // A character without a pattern is skipped, as Code 39 does: a label with a stray character
     // still prints a readable symbol of the rest instead of nothing.
@@ -105,10 +108,12 @@ EncodeResult EncodeCodabar(const BarcodeData &data)
         if (const char *pattern = codabarPattern(c)) {
             codes += pattern;
             codes += '0';
+        } else {
+            ++result.dropped;
         }
     }
     codes += codabarPattern('B');
-    return {std::move(codes), data.text};
+    return result;
 }
 
 } // namespace kv::bc

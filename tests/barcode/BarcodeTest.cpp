@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <numbers>
 
 using namespace kv;
 using bc::BarcodeError;
@@ -28,7 +30,7 @@ std::string darkRun(const QImage &image, int y)
 std::string modulesOf(TBarcode &bar)
 {
     const std::string codes = bar.BuildCodes(); // sets the element widths first
-    return bc::test::ModulesOf(codes, bar.ElementWidths());
+    return bc::ModulesOf(codes, bar.ElementWidths());
 }
 
 TEST(Barcode, StartsWithItsInitialValuesAndKeepsModulWithinRange)
@@ -218,6 +220,103 @@ TEST(Barcode, AngleTurnsTheBarsAboutTheOriginButNotTheText)
         column += qGray(image.pixel(125, y)) < 128 ? '1' : '0';
     EXPECT_EQ(column, modulesOf(bar));
     EXPECT_EQ(qGray(image.pixel(115, 99)), 255);
+}
+
+// The bars as four-cornered polygons, filled and outlined with a pen of width 1, one per element:
+// the painting every element's pixels are defined by.
+QImage polygonPainting(TBarcode &bar, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QPainter painter(&image);
+    const std::string codes = bar.BuildCodes();
+    const double a = bar.Angle() * std::numbers::pi / 180.0;
+    int x = 0;
+    for (char code : codes) {
+        const bc::Element e = bc::ElementOf(code, bar.ElementWidths());
+        const QColor colour = e.kind == bc::bekSpace ? bar.Color() : bar.ColorBar();
+        painter.setPen(QPen(colour, 1));
+        painter.setBrush(colour);
+        const int h = e.kind == bc::bekShortBar ? bar.Height() * 2 / 5 : bar.Height();
+        QPolygon polygon;
+        for (const QPoint corner :
+             {QPoint(x, 0), QPoint(x, h), QPoint(x + e.width - 1, h), QPoint(x + e.width - 1, 0)}) {
+            const bc::CanvasPoint p = RotatePoint(corner.x(), corner.y(), a);
+            polygon << QPoint(p.x + bar.Left(), p.y + bar.Top());
+        }
+        painter.drawPolygon(polygon);
+        x += e.width;
+    }
+    return image;
+}
+
+// Painted straight into an image, or through the painter where a clip forbids that. An upright
+// symbol that runs off the image's edges shows the part of it a larger image would.
+TEST(Barcode, PaintingCoversThePixelsOfTheElementPolygons)
+{
+    const struct {
+        bc::TBarcodeType typ;
+        const char *text;
+        int modul;
+    } symbols[] = {
+        {bc::bcCodeEAN13, "5901234123457", 2}, // full bars of every width
+        {bc::bcCodePostNet, "1234", 1},        // short bars
+    };
+    const QSize size(420, 400);
+    const auto paint = [](TBarcode &bar, QSize size, QPoint origin, bool clipped) {
+        bar.setLeft(origin.x());
+        bar.setTop(origin.y());
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        QPainter painter(&image);
+        if (clipped)
+            painter.setClipRect(QRect(QPoint(0, 0), size));
+        bar.PaintTo(painter);
+        return image;
+    };
+    const auto differing = [](const QImage &image, const QImage &expected) {
+        int count = 0;
+        for (int y = 0; image != expected && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) != expected.pixel(x, y);
+        return count;
+    };
+    QImage blank(size, QImage::Format_RGB32);
+    blank.fill(Qt::gray);
+    for (const auto &symbol : symbols) {
+        for (const double angle : {0.0, 90.0, 180.0, 270.0, -90.0, 450.0, 30.0, 0.2}) {
+            for (const bool clipped : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2 degrees%3")
+                                 .arg(QLatin1String(symbol.text))
+                                 .arg(angle)
+                                 .arg(clipped ? QStringLiteral(", clipped") : QString())
+                                 .toStdString());
+                TBarcode bar;
+                bar.setTyp(static_cast<TBarcode::TBarcodeType>(symbol.typ));
+                bar.setText(QLatin1String(symbol.text));
+                bar.setModul(symbol.modul);
+                bar.setHeight(41);
+                bar.setAngle(angle);
+                bar.setColor(QColor(0xFF, 0xEE, 0x00));
+                bar.setColorBar(QColor(0x00, 0x33, 0xCC));
+                bar.setShowText(TBarcode::bcoNone);
+                const QImage image = paint(bar, size, QPoint(210, 200), clipped);
+                EXPECT_EQ(differing(image, polygonPainting(bar, size)), 0);
+                EXPECT_NE(image, blank) << "something was painted";
+
+                // Polygons cut by the image's edge lose outline pixels there: only the rectangles of
+                // the quarter turns are compared.
+                if (std::fmod(angle, 90.0) != 0.0)
+                    continue;
+                const QPoint nearCorner(20, 15);
+                const QPoint margin(250, 250);
+                const QImage larger =
+                    paint(bar, size + QSize(margin.x(), margin.y()), nearCorner + margin, clipped);
+                EXPECT_EQ(differing(paint(bar, size, nearCorner, clipped), larger.copy(QRect(margin, size))),
+                          0);
+            }
+        }
+    }
 }
 
 TEST(Barcode, TextLinesAndCanvasStateAfterPainting)

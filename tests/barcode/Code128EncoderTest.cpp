@@ -25,7 +25,7 @@ Encoded encode(TBarcodeType typ, const std::string &text, bool checksum = false,
 {
     const test::Encoding encoding = test::Encode(typ, text, {.checksum = checksum, .method = method});
     const std::vector<Element> elements = test::ElementsOf(encoding.codes, encoding.widths);
-    Encoded result{{}, test::ModulesOf(encoding.codes, encoding.widths), encoding.text};
+    Encoded result{{}, ModulesOf(encoding.codes, encoding.widths), encoding.text};
     for (std::size_t i = 0; i < elements.size(); ++i) {
         EXPECT_EQ(elements[i].kind, i % 2 == 0 ? bekBar : bekSpace) << "element " << i;
         result.widths += static_cast<char>('0' + elements[i].width);
@@ -228,5 +228,25 @@ TEST(Code128Encoder, ChecksumOnNonDigitFailsInTheCheckDigit)
         FAIL() << "no exception";
     } catch (const IntegerConversionError &e) {
         EXPECT_STREQ(e.what(), "'A' is not a valid integer value");
+    }
+}
+
+// What a set cannot encode is drawn as a space; the count tells the user of the loss, while a
+// space typed in the text is no loss.
+TEST(Code128Encoder, CountsTheCharactersDrawnAsSpaces)
+{
+    const struct {
+        TBarcodeType typ;
+        const char *text;
+        std::size_t replaced;
+    } cases[] = {
+        {bcCode128A, "Ab1", 1}, {bcCode128A, "_~", 1},  {bcCode128B, "~\x7f\xe9", 2},
+        {bcCode128B, "A b", 0}, {bcCode128C, "1234", 0}, {bcCodeEAN128A, "ab", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const test::Encoding encoding = test::Encode(c.typ, c.text);
+        EXPECT_EQ(encoding.replaced, c.replaced);
+        EXPECT_EQ(encoding.dropped, 0u);
     }
 }

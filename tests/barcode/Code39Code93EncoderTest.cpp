@@ -23,7 +23,7 @@ Encoded encode(TBarcodeType typ, const std::string &text, bool checksum = false,
 {
     const test::Encoding encoding = test::Encode(typ, text, {.checksum = checksum, .ratio = ratio});
     Encoded result{test::ElementsOf(encoding.codes, encoding.widths),
-                   test::ModulesOf(encoding.codes, encoding.widths), encoding.text};
+                   ModulesOf(encoding.codes, encoding.widths), encoding.text};
     for (const Element &e : result.elements)
         EXPECT_NE(e.kind, bekShortBar);
     return result;
@@ -71,7 +71,8 @@ const std::map<std::string, char> Code93Reference = {
     {"211221", 'T'}, {"221211", 'E'}, {"211122", 'S'}, {"141111", '9'}, {"111411", '3'}, {"113121", '+'},
     {"121311", '6'}, {"131112", '0'}, {"122211", '}'}, {"211113", 'A'}, {"131211", '8'}, {"131121", 'P'},
     {"312111", ']'}, {"221121", 'U'}, {"121122", 'O'}, {"311121", '{'}, {"221112", 'D'}, {"111222", 'M'},
-    {"111321", 'N'}, {"111114", '7'}, {"321111", '$'}, {"112131", '/'}, {"211131", '%'},
+    {"111321", 'N'}, {"111114", '7'}, {"321111", '$'}, {"112131", '/'}, {"211131", '%'}, {"121131", '-'},
+    {"311112", '.'}, {"231111", 'F'}, {"112212", 'H'}, {"111123", 'L'}, {"222111", 'V'},
 };
 
 // A Code 93 symbol as its characters between start and stop (the check characters included).
@@ -128,8 +129,9 @@ const Case Code93Cases[] = {
      "]U"
      "OS",
      "NUL is (%)U"},
-    {bcCode93Extended, "$", false, "{D9T", "$ is (/)D"},
-    {bcCode93Extended, "-.", false, "{M{NU7", "the Code 39 Full ASCII forms with the Code 93 shifts"},
+    {bcCode93Extended, "$%+-./", false, "$%+-./VF",
+     "the six are Code 93 characters and stand for themselves"},
+    {bcCode93Extended, ",", false, "{LH6", "the other punctuation takes the (/) shift"},
     {bcCode93Extended, "A\xe9", false, "AAU", "codes above 127 are dropped"},
 };
 
@@ -173,6 +175,34 @@ TEST(Code93Encoder, MatchesPublishedModules)
                                           "110101000"
                                           "110010110"
                                           "1010111101");
+}
+
+// A symbol of start, stop and check characters alone would scan as an empty text.
+TEST(Code39Encoder, TextWithoutAnyDrawableCharacterFails)
+{
+    const struct {
+        TBarcodeType typ;
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {bcCode39, "abc", "TBarcode: no character of <abc> can be encoded as Code39"},
+        {bcCode39Extended, "\xe9\xe8",
+         "TBarcode: no character of <\xe9\xe8> can be encoded as Code39 Extended"},
+        {bcCode93Extended, "\xe9", "TBarcode: no character of <\xe9> can be encoded as Code93 Extended"},
+        {bcCodeCodabar, "a*", "TBarcode: no character of <a*> can be encoded as Codebar"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            encode(c.typ, c.text);
+            ADD_FAILURE() << "no exception";
+        } catch (const BarcodeError &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // One drawable character is enough; an empty text still draws its frame.
+    EXPECT_EQ(test::Encode(bcCode39, "ab1").dropped, 2u);
+    EXPECT_NO_THROW(encode(bcCode39, ""));
 }
 
 TEST(Code93Encoder, CharacterOutsideTheTableFails)

@@ -4,6 +4,7 @@
 #include "barcode/BarcodeEngine.h"
 #include "EncodeHelpers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -258,7 +259,7 @@ std::string modulesOf(const test::Encoding &encoding)
 {
     for (const Element &e : test::ElementsOf(encoding.codes, encoding.widths))
         EXPECT_NE(e.kind, bekShortBar);
-    return test::ModulesOf(encoding.codes, encoding.widths);
+    return ModulesOf(encoding.codes, encoding.widths);
 }
 
 } // namespace
@@ -329,6 +330,14 @@ TEST(EanEncoder, Failures)
             message = e.what();
         }
         ASSERT_TRUE(message.has_value());
-        EXPECT_EQ(*message, f.message);
+        if (!f.assertion) {
+            EXPECT_EQ(*message, f.message);
+            continue;
+        }
+        // An assertion names where it failed, as the run-time library's assertions do.
+        const std::string where = std::string(f.message) + " (EanEncoder.cpp, line ";
+        EXPECT_EQ(message->substr(0, where.size()), where);
+        EXPECT_THAT(message->substr(std::min(where.size(), message->size())),
+                    ::testing::MatchesRegex("[0-9]+\\)"));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the barcode tests share: one text through the whole engine, and width codes as modules.
+// What the barcode tests share: one text through the whole engine, and width codes as elements.
 
 #include "barcode/BarcodeEngine.h"
 
@@ -23,6 +23,8 @@ struct Encoding {
     std::string text;  // the text to show after encoding
     Widths widths;
     double ratio; // as kept within the type's limits
+    std::size_t dropped = 0;
+    std::size_t replaced = 0;
 };
 
 inline BarcodeData DataOf(TBarcodeType typ, const std::string &text, bool checksum = false,
@@ -43,6 +45,8 @@ inline Encoding Encode(TBarcodeType typ, const std::string &text, const EncodeOp
     EncodeResult encoded = BuildCodes(data, options.modul, result.ratio, result.widths);
     result.codes = std::move(encoded.codes);
     result.text = std::move(encoded.text);
+    result.dropped = encoded.dropped;
+    result.replaced = encoded.replaced;
     return result;
 }
 
@@ -53,15 +57,6 @@ inline std::vector<Element> ElementsOf(const std::string &codes, const Widths &w
     for (char code : codes)
         elements.push_back(ElementOf(code, widths));
     return elements;
-}
-
-// One character per module: '1' for a bar or short bar, '0' for a space.
-inline std::string ModulesOf(const std::string &codes, const Widths &widths)
-{
-    std::string modules;
-    for (const Element &e : ElementsOf(codes, widths))
-        modules.append(static_cast<std::size_t>(e.width), e.kind == bekSpace ? '0' : '1');
-    return modules;
 }
 
 } // namespace kv::bc::test

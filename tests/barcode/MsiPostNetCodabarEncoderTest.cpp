@@ -33,9 +33,25 @@ const Case Cases[] = {
      "51515160"
      "51516051"
      "51516060"
-     "51516051"
+     "51515151"
      "515",
-     "check: 1+3 + digit sum of 2*2 = 8, check 2 (positions counted from the left)"},
+     "check: 2 + digit sum of 13*2=26 (8) = 10, check 0: the rightmost digit is doubled"},
+    {bcCodeMSI, "1",
+     "60"
+     "51515160"
+     "60515151"
+     "515",
+     "check: digit sum of 1*2 = 2, check 8"},
+    {bcCodeMSI, "12345",
+     "60"
+     "51515160"
+     "51516051"
+     "51516060"
+     "51605151"
+     "51605160"
+     "51605160"
+     "515",
+     "check: 2+4 + digit sum of 135*2=270 (9) = 15, check 5"},
     {bcCodeMSI, "0505",
      "60"
      "51515151"
@@ -103,14 +119,15 @@ int msiCheckDigitOf(const std::string &codes)
     return digit;
 }
 
-// 45 digits: the even-position digits spell a 22-digit number, beyond any 64-bit integer.
+// 45 digits: the digits at odd positions from the right spell a 23-digit number, beyond any
+// 64-bit integer.
 TEST(MsiPostNetCodabarEncoder, MsiCheckDigitOfLongText)
 {
     const std::string text = "9876543210987654321098765432109876543210"
                              "12345";
-    // Odd positions sum to 109; 8642086420864208642024 doubled is 17284172841728417284048, whose
-    // digits sum to 100; 209 gives check digit 1.
-    EXPECT_EQ(msiCheckDigitOf(test::Encode(bcCodeMSI, text).codes), 1);
+    // The other digits sum to 86; 97531975319753197531135 doubled is 195063950639506395062270,
+    // whose digits sum to 101; 187 gives check digit 3.
+    EXPECT_EQ(msiCheckDigitOf(test::Encode(bcCodeMSI, text).codes), 3);
 }
 
 // Each digit's bars as published: '|' full, '.' short.
@@ -160,7 +177,7 @@ TEST(MsiPostNetCodabarEncoder, CodabarMatchesPublishedPatterns)
     expected += published[17][1];
 
     const test::Encoding encoding = test::Encode(bcCodeCodabar, text);
-    EXPECT_EQ(test::ModulesOf(encoding.codes, encoding.widths), expected);
+    EXPECT_EQ(ModulesOf(encoding.codes, encoding.widths), expected);
 }
 
 TEST(MsiPostNetCodabarEncoder, ChecksumAndRatioLimits)

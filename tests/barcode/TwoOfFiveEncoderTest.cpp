@@ -13,7 +13,7 @@ namespace {
 std::string modules(TBarcodeType typ, const std::string &text, double ratio)
 {
     const test::Encoding encoding = test::Encode(typ, text, {.ratio = ratio});
-    return test::ModulesOf(encoding.codes, encoding.widths);
+    return ModulesOf(encoding.codes, encoding.widths);
 }
 
 struct Case {
