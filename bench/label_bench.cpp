@@ -1,5 +1,5 @@
-// Composing the label preview runs on every keystroke of the font size; building the sheet on
-// every print.
+// Composing the label preview runs on every keystroke of the font size, and with every restore of
+// a stored description, however long; building the sheet on every print.
 #include "host/Main.h"
 #include "host/MainJobs.h"
 
@@ -37,6 +37,23 @@ void BM_ComposeLabel(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ComposeLabel)->Unit(benchmark::kMillisecond);
+
+// A description far wider than the label: its first line is cut back to fit, its second is
+// drawn whole.
+void BM_ComposeLongDescription(benchmark::State &state)
+{
+    kv::TMainBarcode d;
+    fillLabel(d);
+    QString description;
+    while (description.size() < state.range(0))
+        description += QStringLiteral("CAMISETA GOLA V ALGODAO ");
+    description.truncate(state.range(0));
+    d.EDescricao->setText(description);
+    for (auto _ : state)
+        d.BMakeBarCodeClick();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComposeLongDescription)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSheet(benchmark::State &state)
 {

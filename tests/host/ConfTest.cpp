@@ -10,9 +10,12 @@
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,26 @@ TEST_F(ConfsTest, FormStandsAsLaidOut)
         w = w->nextInFocusChain();
     } while (w != c.CbTipoImpressora);
     EXPECT_EQ(chain, expected);
+}
+
+TEST_F(ConfsTest, ShowsCentredOnTheScreenWhereverTheLabelDialogStands)
+{
+    d->move(0, 0);
+    d->show(); // creates the configuration dialog, hidden
+    QApplication::setActiveWindow(d.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    ASSERT_FALSE(Confs.isNull());
+    QRect shownAt;
+    QTimer::singleShot(0, [&shownAt] {
+        shownAt = Confs->frameGeometry();
+        Confs->close();
+    });
+    d->BConfig->click();
+    const QPoint centre = Confs->screen()->availableGeometry().center();
+    EXPECT_LE((shownAt.center() - centre).manhattanLength(), 2)
+        << shownAt.center().x() << ", " << shownAt.center().y();
+    d->close();
+    delete Confs.data();
 }
 
 TEST_F(ConfsTest, TypeEnablesItsControlsAndLeavesThePortAlone)
