@@ -115,22 +115,25 @@ TEST_F(ConfsTest, FormStandsAsLaidOut)
     EXPECT_EQ(chain, expected);
 }
 
-TEST_F(ConfsTest, ShowsCentredOnTheScreenWhereverTheLabelDialogStands)
+TEST_F(ConfsTest, EveryShowIsCentredOnTheScreen)
 {
     d->move(0, 0);
     d->show(); // creates the configuration dialog, hidden
-    QApplication::setActiveWindow(d.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
     ASSERT_FALSE(Confs.isNull());
-    QRect shownAt;
-    QTimer::singleShot(0, [&shownAt] {
-        shownAt = Confs->frameGeometry();
-        Confs->close();
-    });
-    d->BConfig->click();
+    // "Configurar" twice; the operator drags the dialog to a corner the first time.
+    QList<QRect> shownAt;
+    for (int round = 0; round < 2; ++round) {
+        QTimer::singleShot(0, [&shownAt] {
+            shownAt.append(Confs->frameGeometry());
+            Confs->move(0, 0);
+            Confs->close();
+        });
+        d->BConfig->click();
+    }
     const QPoint centre = Confs->screen()->availableGeometry().center();
-    EXPECT_LE((shownAt.center() - centre).manhattanLength(), 2)
-        << shownAt.center().x() << ", " << shownAt.center().y();
+    ASSERT_EQ(shownAt.size(), 2);
+    for (const QRect &at : shownAt)
+        EXPECT_LE((at.center() - centre).manhattanLength(), 2) << at.center().x() << ", " << at.center().y();
     d->close();
     delete Confs.data();
 }
