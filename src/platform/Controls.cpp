@@ -122,8 +122,8 @@ QValidator::State TRxSpinEdit::validate(QString &input, int &) const
     if (at >= 0 && (places == 0 || t.size() - at - 1 > places))
         return QValidator::Invalid;
     double v = 0;
-    if (!tryStrToFloat(t, v))
-        return QValidator::Invalid;
+    if (!tryStrToFloat(t, v)) // a separator typed first is the beginning of a fraction
+        return t.endsWith(point) && t.size() <= 2 ? QValidator::Intermediate : QValidator::Invalid;
     return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 

@@ -127,6 +127,7 @@ TEST(Controls, SpinEditsReadAndShowTheProgramsSeparators)
         {"12,5", V::vtFloat, u',', 12.5, "12,50"},
         {"12.5", V::vtFloat, u',', 12.5, "12,50"}, // either mark is the decimal separator
         {"-3,25", V::vtFloat, u',', -3.25, "-3,25"},
+        {",5", V::vtFloat, u',', 0.5, "0,50"},
         {"50", V::vtFloat, u',', 50, "50,00"},
         {"12.5", V::vtFloat, u'.', 12.5, "12.50"},
         {"12,5", V::vtFloat, u'.', 12.5, "12.50"},
