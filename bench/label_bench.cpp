@@ -2,6 +2,7 @@
 // a stored description, however long; building the sheet on every print.
 #include "host/Main.h"
 #include "host/MainJobs.h"
+#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -81,6 +82,8 @@ int main(int argc, char **argv)
     QTemporaryDir settings; // no settings file of the user's is read or written
     qputenv("KV_WINDIR", settings.path().toUtf8());
     QApplication app(argc, argv);
+    // The dialog's path manager finds no company here and says so: in a box nobody would close.
+    kv::setMessageSink(std::make_shared<kv::StderrMessageSink>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
