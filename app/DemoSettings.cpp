@@ -1,12 +1,17 @@
 #include "DemoSettings.h"
 
+#include "ProductValues.h"
+
+#include "host/Main.h"
 #include "platform/Exceptions.h"
+#include "platform/FormStorage.h"
 #include "platform/IniFile.h"
 #include "shared/KvDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,32 +95,43 @@ void ensureDemoSettings()
     const QString fileName = dir.SystemDir() + QStringLiteral("/Za_Zavevoz.ini");
     if (QFile::exists(fileName))
         return;
-    IniFile ini(fileName);
-    const char *const measures[][2] = {
-        {"ELargura_Value", "80"},
-        {"EAltura_Value", "50"},
-        {"EBarHeight_Value", "25"},
-        {"EBarWidth_Value", "82"},
-        {"EColunas_Value", "3"},
-        {"ELinhas_Value", "8"},
-        {"EEntreColunas_Value", "2"},
-        {"EEntreLinhas_Value", "25"},
-        {"EMargemSuperior_Value", "10"},
-        {"EModulo_Value", "2"},
-        {"EFontSize_Value", "8"},
-        {"EQtdCopias_Value", "1"},
-        {"CPadrao_Text", "EAN 13"},
-        {"CbFont_FontName", "DejaVu Sans"},
-        {"ChImpDescricao_Checked", "True"},
-        {"ChImpCodigo_Checked", "True"},
-        {"ChImpDadosAdicionais_Checked", "True"},
-        {"ChImpValor_Checked", "True"},
-        {"ChIncluirTamanho_Checked", "True"},
+    // Every stored property, as a first save of the dialog would write it: the sample product's
+    // texts and a label that fits the dialog's preview (60 x 50 units: 260 x 217 pixels), three
+    // across a sheet in cells a little wider than the label.
+    const ProductValues product = ProductValues::sample();
+    const QHash<QString, QString> seeded = {
+        {QStringLiteral("EDescricao.Text"), product.descricao},
+        {QStringLiteral("EBarHeight.Value"), QStringLiteral("25")},
+        {QStringLiteral("EColunas.Value"), QStringLiteral("3")},
+        {QStringLiteral("ELinhas.Value"), QStringLiteral("8")},
+        {QStringLiteral("eBarCode.Text"), product.codigo},
+        {QStringLiteral("EBarWidth.Value"), QStringLiteral("62")},
+        {QStringLiteral("EFontSize.Value"), QStringLiteral("8")},
+        {QStringLiteral("EEntreColunas.Value"), QStringLiteral("2")},
+        {QStringLiteral("EEntreLinhas.Value"), QStringLiteral("25")},
+        {QStringLiteral("EMargemInferior.Value"), QStringLiteral("0")},
+        {QStringLiteral("EMargemSuperior.Value"), QStringLiteral("10")},
+        {QStringLiteral("ChTravMed.Checked"), QStringLiteral("False")},
+        {QStringLiteral("CPadrao.Text"), QStringLiteral("EAN 13")},
+        {QStringLiteral("EQtdCopias.Value"), QStringLiteral("1")},
+        {QStringLiteral("EModulo.Value"), QStringLiteral("2")},
+        {QStringLiteral("CbFont.FontName"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("ChImpCodigo.Checked"), QStringLiteral("True")},
+        {QStringLiteral("ChImpDadosAdicionais.Checked"), QStringLiteral("True")},
+        {QStringLiteral("ChImpDescricao.Checked"), QStringLiteral("True")},
+        {QStringLiteral("ELargura.Value"), QStringLiteral("60")},
+        {QStringLiteral("EAltura.Value"), QStringLiteral("50")},
+        {QStringLiteral("ChImpValor.Checked"), QStringLiteral("True")},
+        {QStringLiteral("eGrade.Text"), product.grade},
+        {QStringLiteral("ChIncluirTamanho.Checked"), QStringLiteral("True")},
     };
+    // In the order the dialog's storage writes its keys, so that its saves keep that order.
+    IniFile ini(fileName);
     const QString section = QStringLiteral("TMainBarcode");
     ini.writeString(section, QStringLiteral("FormVersion"), QStringLiteral("0"));
-    for (const auto &[key, value] : measures)
-        ini.writeString(section, QLatin1String(key), QString::fromUtf8(value));
+    for (const QString &entry : MainBarcodeStoredProps())
+        if (seeded.contains(entry))
+            ini.writeString(section, TFormStorage::StoredKey(entry), seeded.value(entry));
     ini.save();
 }
 

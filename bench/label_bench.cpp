@@ -1,7 +1,8 @@
-// Composing the label preview runs on every keystroke of the font size; building the sheet on
-// every print.
+// Composing the label preview runs on every keystroke of the font size, and with every restore of
+// a stored description, however long; building the sheet on every print.
 #include "host/Main.h"
 #include "host/MainJobs.h"
+#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -38,6 +39,23 @@ void BM_ComposeLabel(benchmark::State &state)
 }
 BENCHMARK(BM_ComposeLabel)->Unit(benchmark::kMillisecond);
 
+// A description far wider than the label: its first line is cut back to fit, its second is
+// drawn whole.
+void BM_ComposeLongDescription(benchmark::State &state)
+{
+    kv::TMainBarcode d;
+    fillLabel(d);
+    QString description;
+    while (description.size() < state.range(0))
+        description += QStringLiteral("CAMISETA GOLA V ALGODAO ");
+    description.truncate(state.range(0));
+    d.EDescricao->setText(description);
+    for (auto _ : state)
+        d.BMakeBarCodeClick();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComposeLongDescription)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 void BM_BuildSheet(benchmark::State &state)
 {
     kv::TMainBarcode d;
@@ -64,6 +82,8 @@ int main(int argc, char **argv)
     QTemporaryDir settings; // no settings file of the user's is read or written
     qputenv("KV_WINDIR", settings.path().toUtf8());
     QApplication app(argc, argv);
+    // The dialog's path manager finds no company here and says so: in a box nobody would close.
+    kv::setMessageSink(std::make_shared<kv::StderrMessageSink>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6serialport6-dev libqt6svg6-dev
   libgl-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libzint-dev
-  fonts-dejavu-core xvfb xauth socat zbar-tools
+  fonts-dejavu-core fonts-urw-base35 xvfb xauth socat zbar-tools
   postgresql libqt6sql6-psql cups-daemon cups-client cups poppler-utils ccache
 )
 

@@ -6,6 +6,7 @@
 #include "shared/KvRoutines.h"
 
 #include <QLineEdit>
+#include <QScreen>
 
 namespace kv {
 
@@ -104,6 +105,17 @@ void TConfs::bindHandlers()
     connect(CbPorta, &TComboBox::activated, this, guarded([this] { CbPortaChange(); }));
     connect(CbPorta->lineEdit(), &QLineEdit::textEdited, this, guarded([this] { CbPortaChange(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+}
+
+void TConfs::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    // Centred on the screen, wherever the label dialog that shows it stands.
+    if (const QScreen *where = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(where->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TConfs::hideEvent(QHideEvent *event)

@@ -39,6 +39,7 @@ public:
     TFormStorage *Conf;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "host/Conf.h"
 #include "host/PortDelivery.h"
+#include "platform/Exceptions.h"
 #include "platform/Messages.h"
 #include "platform/TextCodec.h"
 #include "shared/KvRoutines.h"
@@ -22,11 +23,19 @@ QPointer<TMainBarcode> MainBarcode;
 
 namespace {
 
+// The form's widths were laid out for captions of 11 pixels in a narrow face; a wider face cuts
+// the check boxes' captions ("Imprimir Descriçã").
+constexpr const char *FormFontFamily = "Nimbus Sans Narrow";
+constexpr int FormFontPixels = 11;
+
+// No label printer prints wider or longer than this many pixels (942 units).
+constexpr long long MaxLabelSide = 4096;
+
 constexpr int EntryHeight = 21;
 constexpr int CheckHeight = 17;
 constexpr int LabelGap = 4;
 
-const char *const StoredProperties[] = {
+const char *const StoredPropertyNames[] = {
     "EDescricao.Text",        "EBarHeight.Value",      "EColunas.Value",
     "ELinhas.Value",          "eBarCode.Text",         "EBarWidth.Value",
     "EFontSize.Value",        "EEntreColunas.Value",   "EEntreLinhas.Value",
@@ -74,6 +83,9 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     setObjectName(QStringLiteral("MainBarcode"));
     setWindowTitle(QStringLiteral("Etiquetas de Código de Barras"));
     setFixedSize(570, 552);
+    QFont face(QString::fromLatin1(FormFontFamily));
+    face.setPixelSize(FormFontPixels);
+    setFont(face);
 
     Bar = create<TBarcode>(QStringLiteral("Bar"));
     Bar->setHeight(50);
@@ -92,10 +104,7 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     Dir->setApName(QStringLiteral("Kv_Tovo"));
     Conf = create<TFormStorage>(QStringLiteral("Conf"));
     Conf->setActive(false);
-    QStringList stored;
-    for (const char *entry : StoredProperties)
-        stored.append(QLatin1String(entry));
-    Conf->setStoredProps(stored);
+    Conf->setStoredProps(MainBarcodeStoredProps());
     Com = create<TComPort>(QStringLiteral("Com"));
     // COM1 and COM2 are the machine's first serial devices unless section Portas names others.
     Com->setDeviceResolver([this](const QString &name) { return SerialDevice(Dir->SystemDir(), name); });
@@ -329,24 +338,75 @@ int UnitsToPixels(int units)
     return static_cast<int>(cut);
 }
 
+QImage NewBitmap(long long width, long long height, long long maxSide, long long maxPixels,
+                 const QString &what)
+{
+    QImage bitmap;
+    if (width <= maxSide && height <= maxSide && width * height <= maxPixels)
+        bitmap = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (bitmap.isNull())
+        throw Exception(
+            QStringLiteral("Out of system resources: %1 of %2 x %3 pixels").arg(what).arg(width).arg(height));
+    return bitmap;
+}
+
+QStringList MainBarcodeStoredProps()
+{
+    QStringList entries;
+    for (const char *entry : StoredPropertyNames)
+        entries.append(QLatin1String(entry));
+    return entries;
+}
+
 std::vector<std::string> DescriptionLines(const std::string &d, int width,
                                           const std::function<int(const std::string &)> &textWidth)
 {
     if (textWidth(d) <= width)
         return {d};
-    std::string s = d;
-    while (!s.empty() && textWidth(s) > width) {
-        s.pop_back();
-        if (textWidth(s) < width && s.size() >= 2 && s[s.size() - 2] != ' ')
-            while (!s.empty() && s.back() != ' ')
-                s.pop_back();
+    // Cutting one character at a time from the end stops at the longest beginning that fits.
+    // A beginning is never wider than a longer one, so halving finds it with a few measurements
+    // instead of one per character.
+    size_t fits = 0;        // the longest length known to fit (the empty text at least)
+    size_t over = d.size(); // the shortest length known not to fit
+    while (over - fits > 1) {
+        const size_t middle = fits + (over - fits) / 2;
+        if (textWidth(d.substr(0, middle)) <= width)
+            fits = middle;
+        else
+            over = middle;
     }
+    std::string s = d.substr(0, fits);
+    // Only a line that leaves room, cut inside a word, goes back to its last blank.
+    if (s.size() >= 2 && s[s.size() - 2] != ' ' && textWidth(s) < width)
+        while (!s.empty() && s.back() != ' ')
+            s.pop_back();
     // The second line starts at the first line's last character and is never cut.
     return {s, d.substr(s.empty() ? 0 : s.size() - 1)};
 }
 
+QStringList TMainBarcode::CompositionInputs() const
+{
+    QStringList inputs;
+    for (const TRxSpinEdit *measure : {ELargura, EAltura, EFontSize, EModulo, EBarHeight})
+        inputs.append(QString::number(measure->AsInteger()));
+    inputs += {CbFont->FontName(),
+               EDescricao->text(),
+               CPadrao->Text(),
+               eBarCode->text(),
+               eGrade->text(),
+               eCodCor->text(),
+               EValor->text(),
+               QString::number(FGradeWidth),
+               QString::number(FCodCorWidth)};
+    for (const TCheckBox *box : {ChImpDescricao, ChImpCodigo, ChImpDadosAdicionais, ChImpValor})
+        inputs.append(box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    inputs += EAdicionais->Lines();
+    return inputs;
+}
+
 void TMainBarcode::BMakeBarCodeClick()
 {
+    const QStringList inputs = CompositionInputs();
     const int W = UnitsToPixels(ELargura->AsInteger());
     const int H = UnitsToPixels(EAltura->AsInteger());
     const int f = EFontSize->AsInteger();
@@ -355,7 +415,10 @@ void TMainBarcode::BMakeBarCodeClick()
 
     // Two runs: the second centres the code by the width the first painting left in BarWidth.
     for (int run = 0; run < 2; ++run) {
-        FLabelBitmap = W > 0 && H > 0 ? QImage(W, H, QImage::Format_RGB32) : QImage();
+        // A label past what a label printer prints is refused before anything changes.
+        FLabelBitmap = W > 0 && H > 0 ? NewBitmap(W, H, MaxLabelSide, MaxLabelSide * MaxLabelSide,
+                                                  QStringLiteral("a label"))
+                                      : QImage();
         // An empty label still runs the painting, on a scratch surface, so that every step and
         // its errors are the same.
         QImage scratch(1, 1, QImage::Format_RGB32);
@@ -417,13 +480,19 @@ void TMainBarcode::BMakeBarCodeClick()
     }
 
     // The preview shows a copy of the label on white.
-    QImage preview = W > 0 && H > 0 ? QImage(W, H, QImage::Format_RGB32) : QImage();
+    QImage preview = FLabelBitmap.isNull() ? QImage() : QImage(W, H, QImage::Format_RGB32);
     if (!preview.isNull()) {
         preview.fill(Qt::white);
         QPainter(&preview).drawImage(0, 0, FLabelBitmap);
     }
     Im->resize(W, H);
     Im->setPicture(preview);
+    composedFrom_ = inputs;
+}
+
+bool TMainBarcode::LabelOutdated() const
+{
+    return composedFrom_ != CompositionInputs();
 }
 
 void TMainBarcode::Button2Click()

@@ -48,6 +48,9 @@ public:
 
     // The code text that every printing path encodes or prints.
     QString BarcodeText() const;
+    // Whether the label image no longer shows what the fields hold: never composed, or a field
+    // that the composition reads changed since.
+    bool LabelOutdated() const;
 
     // Printer jobs (MainJobs.cpp).
     // Repeats the label image in columns and rows on a sheet, saves it as the sheet file and
@@ -141,6 +144,10 @@ private:
     void createControls();
     void bindHandlers();
     void LookUpColour(bool leaving);
+    // Everything the composition reads, as texts; equal inputs compose equal labels.
+    QStringList CompositionInputs() const;
+    // The inputs of the last composition; empty before the first.
+    QStringList composedFrom_;
     template <class T> T *addEntry(const QString &name, const QString &label, int left, int top, int width);
 };
 
@@ -152,6 +159,15 @@ std::vector<std::string> DescriptionLines(const std::string &description, int wi
 // Label measures are whole units: pixels = units x 4.3478 in extended precision, rounded to
 // double, cut toward zero.
 int UnitsToPixels(int units);
+
+// A bitmap of the label or the sheet (`what` names it in the message). One past maxSide pixels
+// a side or maxPixels in all, or that memory refuses, throws the platform's out-of-resources
+// error instead of leaving a blank image to print.
+QImage NewBitmap(long long width, long long height, long long maxSide, long long maxPixels,
+                 const QString &what);
+
+// The properties the label dialog keeps in its settings section, in the order they are written.
+QStringList MainBarcodeStoredProps();
 
 // The label dialog while it exists, and the configuration dialog it created.
 extern QPointer<TMainBarcode> MainBarcode;

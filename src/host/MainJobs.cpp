@@ -88,12 +88,7 @@ QImage BuildSheetImage(const TMainBarcode &dialog)
     const long long height = sheetHeight(dialog);
     if (width <= 0 || height <= 0)
         return QImage();
-    QImage sheet;
-    if (width <= MaxSheetSide && height <= MaxSheetSide && width * height <= MaxSheetPixels)
-        sheet = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-    if (sheet.isNull())
-        throw Exception(
-            QStringLiteral("Out of system resources: a sheet of %1 x %2 pixels").arg(width).arg(height));
+    QImage sheet = NewBitmap(width, height, MaxSheetSide, MaxSheetPixels, QStringLiteral("a sheet"));
     sheet.fill(Qt::white);
 
     const QImage label = dialog.Im->Picture();
@@ -120,7 +115,9 @@ QImage BuildSheetImage(const TMainBarcode &dialog)
 
 void TMainBarcode::PrintSheet()
 {
-    if (Im->width() < 50)
+    // The sheet repeats the preview: one still at its first size, or showing fields changed since
+    // (a new code after "Gerar"), is composed from the fields first.
+    if (Im->width() < 50 || LabelOutdated())
         BMakeBarCodeClick();
 
     const QSize size = SheetSize(*this);

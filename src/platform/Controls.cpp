@@ -86,6 +86,62 @@ int TRxSpinEdit::AsInteger() const
     return static_cast<int>(std::trunc(value()));
 }
 
+QString TRxSpinEdit::textFromValue(double value) const
+{
+    const int places = decimals();
+    return formatFloat(places > 0 ? QStringLiteral("0.") + QString(places, u'0') : QStringLiteral("0"),
+                       value);
+}
+
+namespace {
+
+// In a decimal spin edit a point or a comma typed stands for the decimal separator.
+void mapDecimalMarks(QString &text, int places)
+{
+    if (places == 0)
+        return;
+    const QChar point = formatSettings().decimalSeparator;
+    for (QChar &c : text)
+        if (c == u'.' || c == u',')
+            c = point;
+}
+
+} // namespace
+
+double TRxSpinEdit::valueFromText(const QString &text) const
+{
+    QString typed = text;
+    mapDecimalMarks(typed, decimals());
+    double v = 0;
+    return tryStrToFloat(typed, v) ? v : value();
+}
+
+QValidator::State TRxSpinEdit::validate(QString &input, int &) const
+{
+    const int places = decimals();
+    const QChar point = formatSettings().decimalSeparator;
+    mapDecimalMarks(input, places);
+    const QString t = input.trimmed();
+    if (t.isEmpty() || t == u'-' || t == u'+')
+        return QValidator::Intermediate;
+    for (QChar c : t)
+        if (!c.isDigit() && c != u'-' && c != u'+' && c != point)
+            return QValidator::Invalid;
+    const qsizetype at = t.indexOf(point);
+    if (at >= 0 && (places == 0 || t.size() - at - 1 > places))
+        return QValidator::Invalid;
+    double v = 0;
+    if (!tryStrToFloat(t, v)) // a separator typed first is the beginning of a fraction
+        return t.endsWith(point) && t.size() <= 2 ? QValidator::Intermediate : QValidator::Invalid;
+    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TRxSpinEdit::fixup(QString &input) const
+{
+    // The Qt locale's group separator may be the program's decimal separator: nothing is removed.
+    input = input.trimmed();
+}
+
 TCurrencyEdit::TCurrencyEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -252,6 +308,7 @@ void TImage::setPicture(const QImage &picture)
 
 TBitBtn::TBitBtn(QWidget *parent) : QToolButton(parent)
 {
+    setFocusPolicy(Qt::StrongFocus);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(32, 32));
 }

@@ -53,7 +53,9 @@ public:
 };
 
 // Spin edit with a floating value; whole-number spin edits show no decimals. Without a
-// minimum or maximum the range is the full 32-bit integer range.
+// minimum or maximum the range is the full 32-bit integer range. Values are shown and read with
+// the program's decimal separator (formatSettings()), never the Qt locale's, and without
+// grouping; a point or a comma typed in a decimal spin edit is its decimal separator.
 class TRxSpinEdit : public QDoubleSpinBox {
     Q_OBJECT
     Q_PROPERTY(double Value READ value WRITE setRoundedValue)
@@ -72,6 +74,11 @@ public:
     void setRoundedValue(double v);
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
+
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString &text) const override;
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
 
 private:
     ValueTypeKind valueType_ = vtInteger;
@@ -173,7 +180,8 @@ private:
     QImage picture_;
 };
 
-// A button with its picture above the caption.
+// A button with its picture above the caption. It takes the focus when clicked, so that leaving
+// an edit for it runs the edit's exit handling first.
 class TBitBtn : public QToolButton {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ text WRITE setText)

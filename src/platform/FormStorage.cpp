@@ -134,12 +134,17 @@ std::optional<StoredEntry> parseEntry(const QString &entry)
     const qsizetype dot = e.indexOf(u'.');
     if (dot <= 0 || dot == e.size() - 1)
         return std::nullopt;
-    QString key = e;
-    key.replace(u'.', u'_');
-    return StoredEntry{e.left(dot), e.mid(dot + 1), key};
+    return StoredEntry{e.left(dot), e.mid(dot + 1), TFormStorage::StoredKey(e)};
 }
 
 } // namespace
+
+QString TFormStorage::StoredKey(const QString &entry)
+{
+    QString key = entry.trimmed();
+    key.replace(u'.', u'_');
+    return key;
+}
 
 TFormStorage::TFormStorage(QObject *owner) : TComponent(owner)
 {

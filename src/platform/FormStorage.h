@@ -41,6 +41,9 @@ public:
     int Version() const { return version_; }
     void setVersion(int v) { version_ = v; }
 
+    // The key of a StoredProps entry: "EDescricao.Text" is kept as "EDescricao_Text".
+    static QString StoredKey(const QString &entry);
+
     // Restores the stored properties when the file's FormVersion is at least Version. A key
     // whose value does not convert is skipped. Assigning goes through the property, so the
     // controls' change handlers run as for a user's change.

@@ -115,11 +115,14 @@ Decimal exactDigits(double magnitude, int significant)
     return d;
 }
 
-// The digits the pattern formatter rounds from: 17 significant places, as the class library's
-// formatter has them.
+// The digits the pattern formatter rounds from: the shortest decimal that reads back as the
+// value, that is the decimal the value was typed as. Rounding the binary value itself would
+// print 2,675 as 2,67 (its double lies just below), where the class library prints 2,68.
 Decimal patternDigits(double magnitude)
 {
-    return exactDigits(magnitude, 17);
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    return fromScientific(buf, r.ptr);
 }
 
 QString specialText(double value)

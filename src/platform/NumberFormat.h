@@ -62,7 +62,8 @@ QString currToStr(int64_t scaled, const FormatSettings &fs = formatSettings());
 // digits switch to scientific notation, '...' and "..." are literal text, ";" separates the
 // positive, negative and zero sections; every other character is literal. Literals between
 // integer placeholders stay at their place; extra integer digits go to the first placeholder.
-// Rounding is half away from zero on the value's 17 significant digits. A negative value in
+// Rounding is half away from zero on the decimal the value was typed as (its shortest
+// round-trip digits): 2,675 and 1,005 with two places give 2,68 and 1,01. A negative value in
 // its own section is written without a sign (the section carries its own); an empty negative
 // or zero section means the positive one (with "-" for negatives); an empty pattern or section,
 // a non-finite value and, in fixed notation, values of 1E17 and more give floatToStr. A value

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace kv {
 
 // ---- Message routines -----------------------------------------------------------------------
@@ -99,6 +101,9 @@ QString PadLeft(const Variant &value, const QString &pad, int width)
     const QString text = value.toText();
     if (width <= 0)
         return QString();
+    // Widths come from the host's block and the dialog, where any number fits; no label or
+    // printer line holds more characters than this, and a wider pad would only exhaust memory.
+    width = std::min(width, MaxPadWidth);
     if (text.size() > width)
         return text.left(width);
     return pad.repeated(width - text.size()) + text;

@@ -46,7 +46,9 @@ bool TruthOf(const Variant &value);
 // ---- Text helpers ---------------------------------------------------------------------------
 
 // The text of `value` cut to `width` characters, or preceded by `pad` repeated up to `width`.
+// Widths past MaxPadWidth are taken as MaxPadWidth.
 QString PadLeft(const Variant &value, const QString &pad, int width);
+constexpr int MaxPadWidth = 4096;
 
 // `code` padded or cut to length - 1 digits, followed by its GS1 modulo-10 check digit. A code
 // with anything but the digits 0-9 ends the operation (MsgAbortText).

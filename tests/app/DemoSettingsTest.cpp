@@ -7,6 +7,8 @@
 #include "host/Conf.h"
 #include "host/LabelRun.h"
 #include "host/Main.h"
+#include "platform/FormStorage.h"
+#include "platform/IniFile.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -65,4 +67,34 @@ TEST_F(DemoSettingsTest, AnExistingDatabaseIsNeverTouched)
     writeBytes(database, "the user's own");
     kv::ensureDemoSettings();
     EXPECT_EQ(readBytes(database), QByteArray("the user's own"));
+}
+
+TEST_F(DemoSettingsTest, TheSeededSectionStandsInTheOrderTheDialogSavesIt)
+{
+    kv::ensureDemoSettings();
+    const QString settings = windows.path() + QStringLiteral("/system32/Za_Zavevoz.ini");
+    QStringList expected = {QStringLiteral("FormVersion")};
+    for (const QString &entry : kv::MainBarcodeStoredProps())
+        expected.append(kv::TFormStorage::StoredKey(entry));
+    EXPECT_EQ(kv::IniFile(settings).keys(QStringLiteral("TMainBarcode")), expected);
+
+    // The dialog's save changes values in place and adds no key out of order.
+    auto dialog = dialogFor(kv::ProductValues::sample());
+    dialog->FormClose();
+    EXPECT_EQ(kv::IniFile(settings).keys(QStringLiteral("TMainBarcode")), expected);
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+TEST_F(DemoSettingsTest, TheSampleLabelFitsThePreviewArea)
+{
+    kv::ensureDemoSettings();
+    auto dialog = dialogFor(kv::ProductValues::sample());
+    dialog->BMakeBarCodeClick();
+    // Right of the measures, below the description, above the additional data, inside the form.
+    const QRect area(QPoint(dialog->Im->x(), dialog->EDescricao->geometry().bottom() + 1),
+                     QPoint(dialog->EDescricao->geometry().right(), dialog->GroupBox1->y() - 1));
+    EXPECT_GT(dialog->Im->width(), 200);
+    EXPECT_TRUE(area.contains(dialog->Im->geometry()))
+        << dialog->Im->width() << " x " << dialog->Im->height();
+    EXPECT_TRUE(sink->messages.isEmpty());
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -133,13 +134,28 @@ TEST_P(ColourLookupTest, TypingLooksUpEachChangeAndLeavingReportsAMissingColour)
     EXPECT_EQ(sink->messages[0].text, QStringLiteral(" Cor não disponivel para ref 100"));
     EXPECT_EQ(d.eDescricaoCor->text(), QString());
 
+    // Towards a button: a click gives it the focus, so the field is left and says so. The
+    // buttons' own work is not wanted here.
+    for (QToolButton *button : {static_cast<QToolButton *>(d.BMakeBarCode),
+                                static_cast<QToolButton *>(d.BImp), static_cast<QToolButton *>(d.BConfig)}) {
+        SCOPED_TRACE(button->text().toStdString());
+        sink->messages.clear();
+        d.eCodCor->setFocus(Qt::MouseFocusReason);
+        const QSignalBlocker quiet(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(button->hasFocus());
+        ASSERT_EQ(sink->messages.size(), 1);
+        EXPECT_EQ(sink->messages[0].text, QStringLiteral(" Cor não disponivel para ref 100"));
+    }
+    sink->messages.clear();
+
     // Another window taking the focus is no exit.
     d.eCodCor->setFocus(Qt::MouseFocusReason);
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_EQ(sink->messages.size(), 1);
+    EXPECT_TRUE(sink->messages.isEmpty());
     d.close();
 }
 

@@ -10,9 +10,12 @@
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,29 @@ TEST_F(ConfsTest, FormStandsAsLaidOut)
         w = w->nextInFocusChain();
     } while (w != c.CbTipoImpressora);
     EXPECT_EQ(chain, expected);
+}
+
+TEST_F(ConfsTest, EveryShowIsCentredOnTheScreen)
+{
+    d->move(0, 0);
+    d->show(); // creates the configuration dialog, hidden
+    ASSERT_FALSE(Confs.isNull());
+    // "Configurar" twice; the operator drags the dialog to a corner the first time.
+    QList<QRect> shownAt;
+    for (int round = 0; round < 2; ++round) {
+        QTimer::singleShot(0, [&shownAt] {
+            shownAt.append(Confs->frameGeometry());
+            Confs->move(0, 0);
+            Confs->close();
+        });
+        d->BConfig->click();
+    }
+    const QPoint centre = Confs->screen()->availableGeometry().center();
+    ASSERT_EQ(shownAt.size(), 2);
+    for (const QRect &at : shownAt)
+        EXPECT_LE((at.center() - centre).manhattanLength(), 2) << at.center().x() << ", " << at.center().y();
+    d->close();
+    delete Confs.data();
 }
 
 TEST_F(ConfsTest, TypeEnablesItsControlsAndLeavesThePortAlone)

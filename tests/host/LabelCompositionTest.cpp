@@ -85,10 +85,26 @@ TEST(DescriptionLines, CutsBackToABlankAndStartsTheSecondLineAtTheFirstLinesLast
     EXPECT_EQ(DescriptionLines("CAMISA POLO AZUL", 95, tenEach), (Lines{"CAMISA ", " POLO AZUL"}));
     // A blank before the last character keeps the cut there, and the character is repeated.
     EXPECT_EQ(DescriptionLines("CAMISA POLO AZUL", 85, tenEach), (Lines{"CAMISA P", "POLO AZUL"}));
+    // A cut that fills the width exactly stays inside the word.
+    EXPECT_EQ(DescriptionLines("CAMISA POLO AZUL", 90, tenEach), (Lines{"CAMISA PO", "OLO AZUL"}));
     // No blank early enough: the first line is empty and the second holds everything, uncut.
     EXPECT_EQ(DescriptionLines("CAMISA POLO AZUL", 55, tenEach), (Lines{"", "CAMISA POLO AZUL"}));
     EXPECT_EQ(DescriptionLines("ABCDEFGHIJ", 0, tenEach), (Lines{"", "ABCDEFGHIJ"}));
     EXPECT_EQ(DescriptionLines("ABCDEFGHIJ", -21, tenEach), (Lines{"", "ABCDEFGHIJ"})); // a negative width
+}
+
+TEST(DescriptionLines, ALongDescriptionIsMeasuredAFewTimesNotOncePerCharacter)
+{
+    std::string d;
+    while (d.size() < 20000)
+        d += "AAAAAAAAA ";
+    int measured = 0;
+    const auto lines = DescriptionLines(d, 295, [&measured](const std::string &t) {
+        ++measured;
+        return tenEach(t);
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{d.substr(0, 20), d.substr(19)}));
+    EXPECT_LT(measured, 40);
 }
 
 TEST_F(LabelCompositionTest, ImageHasTheLabelsSizeAndIsWhiteWithEverythingOff)
@@ -122,10 +138,8 @@ TEST_F(LabelCompositionTest, MeasuresWithoutLimitsNeverBreakTheComposition)
     for (TCheckBox *box : {d->ChImpDescricao, d->ChImpCodigo, d->ChImpDadosAdicionais, d->ChImpValor})
         box->setChecked(true);
     const std::tuple<int, int, int, int> cases[] = {
-        {-5, 23, 23, 8},
-        {50, 23, -600000000, 8},
-        {50, 23, 600000000, 8},
-        {50, 23, 23, 1500000000},
+        {-5, 23, 23, 8},        {-100000, -100000, 23, 8}, {50, 23, -600000000, 8},
+        {50, 23, 600000000, 8}, {50, 23, 23, 1500000000},
     };
     for (const auto &[width, height, codeHeight, fontSize] : cases) {
         d->ELargura->setValue(width);
@@ -135,6 +149,35 @@ TEST_F(LabelCompositionTest, MeasuresWithoutLimitsNeverBreakTheComposition)
         d->BMakeBarCodeClick();
     }
     EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+TEST_F(LabelCompositionTest, LabelPastWhatALabelPrinterPrintsIsRefusedAndThePreviewStays)
+{
+    d->ChImpDescricao->setChecked(true);
+    d->ELargura->setValue(50);
+    d->EAltura->setValue(23);
+    d->BMakeBarCodeClick();
+    const QImage before = d->Im->Picture();
+    const std::pair<int, int> refused[] = {{100000, 100000}, {943, 10}, {10, 943}, {INT_MAX, INT_MAX}};
+    for (const auto &[width, height] : refused) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        d->ELargura->setValue(width);
+        d->EAltura->setValue(height);
+        sink->messages.clear();
+        d->BMakeBarCode->click();
+        ASSERT_EQ(sink->messages.size(), 1);
+        EXPECT_EQ(sink->messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(sink->messages[0].text, QStringLiteral("Out of system resources: a label of %1 x %2 pixels")
+                                              .arg(UnitsToPixels(width))
+                                              .arg(UnitsToPixels(height)));
+        EXPECT_EQ(d->Im->Picture(), before);
+        EXPECT_EQ(d->Im->size(), before.size());
+    }
+    // The largest label a label printer takes.
+    d->ELargura->setValue(942);
+    d->EAltura->setValue(942);
+    d->BMakeBarCodeClick();
+    EXPECT_EQ(d->Im->size(), QSize(4095, 4095));
 }
 
 TEST_F(LabelCompositionTest, PreviewFollowsTheBoxesTheFontSizeAndTheFont)

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -164,6 +165,25 @@ TEST_F(LabelDialogTest, ControlsStandWhereTheFormPutsThem)
     // The version label sizes itself to its caption: the library's file version.
     EXPECT_EQ(d.KvVersionLabel1->pos(), QPoint(8, 528));
     EXPECT_EQ(d.KvVersionLabel1->text(), QStringLiteral("Versão Arquivo: 1.1.1.3"));
+}
+
+TEST_F(LabelDialogTest, CaptionsFitTheirControlsInTheFormsFont)
+{
+    TMainBarcode d;
+    // The face is installed: a substitute would have other widths.
+    EXPECT_TRUE(QFontInfo(d.font()).family().startsWith(d.font().family()))
+        << QFontInfo(d.font()).family().toStdString();
+    for (QAbstractButton *box : std::initializer_list<QAbstractButton *>{
+             d.ChTravMed, d.ChImpDescricao, d.ChImpCodigo, d.ChImpDadosAdicionais, d.ChImpValor,
+             d.ChIncluirTamanho, d.BMakeBarCode, d.BImp, d.BConfig, d.SpeedButton2, d.SpeedButton1}) {
+        SCOPED_TRACE(box->text().toStdString());
+        EXPECT_EQ(box->font(), d.font());
+        EXPECT_LE(box->sizeHint().width(), box->width());
+    }
+    // The entries' captions stay on the form.
+    for (QObject *c : d.Components())
+        if (auto *label = qobject_cast<TLabel *>(c))
+            EXPECT_GE(label->x(), 0) << label->text().toStdString();
 }
 
 TEST_F(LabelDialogTest, TabOrderFollowsTheForm)

@@ -30,8 +30,9 @@ using namespace kv;
 
 namespace {
 
-// The preview control stays this wide, so no sheet recomposes the label; the label drawn is a
-// black block smaller than the control, so the column step (control width) shows apart from it.
+// The preview control stays this wide and the label counts as composed from the fields, so no
+// sheet recomposes it; the label drawn is a black block smaller than the control, so the column
+// step (control width) shows apart from it.
 constexpr int ImWidth = 60;
 const QSize Block(30, 20);
 constexpr int IntMin = std::numeric_limits<int>::min();
@@ -57,6 +58,12 @@ protected:
         sheetFolder = d->Dir->ApDir() + QStringLiteral("/tmp");
         ASSERT_TRUE(QDir().mkpath(sheetFolder));
         d->eBarCode->setText(QStringLiteral("789"));
+        useBlockLabel();
+    }
+    // Composes the fields as they stand, then shows the block in their place.
+    void useBlockLabel()
+    {
+        d->BMakeBarCodeClick();
         QImage block(Block, QImage::Format_RGB32);
         block.fill(Qt::black);
         d->Im->resize(ImWidth, 40);
@@ -81,6 +88,7 @@ protected:
         d->ELinhas->setValue(m.rows);
         d->EMargemSuperior->setValue(m.topMargin);
         d->EQtdCopias->setValue(copies);
+        useBlockLabel(); // the code height is a field of the label
     }
 
     QString sheetFile() const { return sheetFolder + QStringLiteral("/barcode.bmp"); }
@@ -267,6 +275,61 @@ TEST_F(SheetPrintingTest, PreviewStillAtItsFirstSizeIsComposedFirst)
     const QImage sheet(sheetFile());
     ASSERT_EQ(sheet.size(), QSize(547, 99));
     EXPECT_EQ(sheet.convertToFormat(QImage::Format_RGB32).pixel(0, 0), qRgb(255, 255, 255));
+}
+
+TEST_F(SheetPrintingTest, FieldsChangedSinceTheLastCompositionAreComposedFirst)
+{
+    // After "Gerar", a change of what the label shows reaches the sheet, not the older image.
+    const struct {
+        const char *name;
+        std::function<void(TMainBarcode &)> change;
+    } changes[] = {
+        {"code", [](TMainBarcode &m) { m.eBarCode->setText(QStringLiteral("7891234")); }},
+        {"description", [](TMainBarcode &m) { m.EDescricao->setText(QStringLiteral("CAMISA")); }},
+        {"price", [](TMainBarcode &m) { m.EValor->setValue(12.5); }},
+        {"additional lines",
+         [](TMainBarcode &m) { m.EAdicionais->setLines({QStringLiteral("LAVAR A MAO")}); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        set({80, 0, 1, 25, 0, 15, 1, 0}, 0);
+        d->CbFont->setFontName(QStringLiteral("DejaVu Sans"));
+        d->EFontSize->setValue(8);
+        d->ELargura->setValue(80);
+        d->EAltura->setValue(40);
+        d->EModulo->setValue(2);
+        d->CPadrao->setText(QStringLiteral("EAN 13"));
+        d->eBarCode->setText(QStringLiteral("789123456789"));
+        d->eGrade->setText(QStringLiteral("M"));
+        d->EValor->setValue(59.9);
+        d->EAdicionais->setLines({QStringLiteral("ALGODAO")});
+        d->EDescricao->setText(QStringLiteral("CALCA"));
+        for (TCheckBox *box : {d->ChImpDescricao, d->ChImpCodigo, d->ChImpDadosAdicionais, d->ChImpValor})
+            box->setChecked(true);
+        d->BMakeBarCode->click();
+        const QImage generated = d->Im->Picture();
+        c.change(*d);
+        printSheet();
+        const QImage label = d->Im->Picture().convertToFormat(QImage::Format_RGB32);
+        EXPECT_NE(label, generated.convertToFormat(QImage::Format_RGB32));
+        const QImage sheet = QImage(sheetFile()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(label.size(), QSize(347, 173));
+        EXPECT_EQ(sheet.copy(QRect(QPoint(0, 0), label.size())), label);
+    }
+}
+
+TEST_F(SheetPrintingTest, LabelTooLargeIsRefusedBeforeAnythingPrints)
+{
+    ScopedRecordingSink sink;
+    set({40, 2, 1, 23, 0, 0, 1, 0}, 3);
+    d->ELargura->setValue(100000);
+    d->EAltura->setValue(100000);
+    EXPECT_FALSE(runGuarded([this] { d->PrintSheet(); }));
+    ASSERT_EQ(sink->messages.size(), 1);
+    EXPECT_EQ(sink->messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(sink->messages[0].text.startsWith(QStringLiteral("Out of system resources")));
+    EXPECT_FALSE(QFile::exists(sheetFile()));
+    EXPECT_TRUE(pdfFiles(pdfs.path()).isEmpty());
 }
 
 TEST_F(SheetPrintingTest, MissingSheetFolderStopsThePrint)

@@ -1,6 +1,9 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Component.h"
 #include "platform/Controls.h"
+#include "support/ScopedFormatSettings.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,65 @@ TEST(Controls, SpinEditsHaveTheWholeIntegerRangeAndReadAsWholeNumbers)
     for (const auto &[stored, shown] : {std::pair{2.5, 2.0}, {3.5, 4.0}, {-2.5, -2.0}, {2.4, 2.0}}) {
         whole.setProperty("Value", stored);
         EXPECT_EQ(whole.value(), shown) << stored;
+    }
+}
+
+TEST(Controls, SpinEditsReadAndShowTheProgramsSeparators)
+{
+    using V = TRxSpinEdit::ValueTypeKind;
+    const struct {
+        const char *typed;
+        V type;
+        char16_t decimal;
+        double value;
+        const char *shown;
+    } rows[] = {
+        {"12,5", V::vtFloat, u',', 12.5, "12,50"},
+        {"12.5", V::vtFloat, u',', 12.5, "12,50"}, // either mark is the decimal separator
+        {"-3,25", V::vtFloat, u',', -3.25, "-3,25"},
+        {",5", V::vtFloat, u',', 0.5, "0,50"},
+        {"50", V::vtFloat, u',', 50, "50,00"},
+        {"12.5", V::vtFloat, u'.', 12.5, "12.50"},
+        {"12,5", V::vtFloat, u'.', 12.5, "12.50"},
+        {"1,257", V::vtFloat, u',', 1.25, "1,25"}, // a third decimal is not taken
+        {"125", V::vtInteger, u',', 125, "125"},
+        {"12,5", V::vtInteger, u',', 125, "125"}, // a whole number takes no separator
+        {"1x2", V::vtInteger, u',', 12, "12"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed);
+        FormatSettings fs;
+        fs.decimalSeparator = QChar(row.decimal);
+        fs.thousandSeparator = row.decimal == u',' ? u'.' : u',';
+        ScopedFormatSettings separators{fs};
+        TRxSpinEdit spin;
+        spin.setValueType(row.type);
+        spin.setValue(7);
+        QTest::keyClick(&spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&spin, QString::fromLatin1(row.typed));
+        QTest::keyClick(&spin, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(spin.value(), row.value);
+        EXPECT_EQ(spin.text(), QString::fromLatin1(row.shown));
+    }
+    // Values set by code show the same way.
+    ScopedFormatSettings brazil{FormatSettings{}};
+    TRxSpinEdit measure;
+    measure.setValueType(TRxSpinEdit::vtFloat);
+    measure.setValue(50);
+    EXPECT_EQ(measure.text(), QStringLiteral("50,00"));
+    measure.setValue(-2147483648.0);
+    EXPECT_EQ(measure.text(), QStringLiteral("-2147483648,00"));
+}
+
+TEST(Controls, CurrencyEditRoundsTheTypedDecimal)
+{
+    ScopedFormatSettings brazil{FormatSettings{}};
+    for (const auto &[typed, shown] :
+         {std::pair{"2,675", "2,68"}, {"1,005", "1,01"}, {"1.234,5", "1.234,50"}}) {
+        TCurrencyEdit money;
+        money.setText(QString::fromLatin1(typed));
+        emit money.editingFinished();
+        EXPECT_EQ(money.text(), QString::fromLatin1(shown)) << typed;
     }
 }
 

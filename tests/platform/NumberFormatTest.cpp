@@ -34,7 +34,9 @@ struct FloatRow {
 
 // FormatFloat(pattern, value) from fpc, for the money patterns of FormatMoney and the rules of
 // the numeric pattern syntax (required and optional digits, grouping anywhere, literals among
-// the digits, sections, scientific notation, the fallback to the general format).
+// the digits, sections, scientific notation, the fallback to the general format). Halves round
+// on the decimal typed, as the class library documents: 1,005 and 2,675 with two places give
+// 1,01 and 2,68 (fpc rounds the binary value just below them and writes 1,00 and 2,67).
 const FloatRow FormatFloatRows[] = {
     {"R$#,##0.00;-R$#,##0.00", 0, "R$0,00"},
     {"R$#,##0.00;-R$#,##0.00", 0.5, "R$0,50"},
@@ -45,7 +47,8 @@ const FloatRow FormatFloatRows[] = {
     {"R$#,##0.00;-R$#,##0.00", 0.004, "R$0,00"},
     {"R$#,##0.00;-R$#,##0.00", -0.004, "-R$0,00"},
     {"R$#,##0.00;-R$#,##0.00", 99.995, "R$100,00"},
-    {"R$#,##0.00;-R$#,##0.00", 1.005, "R$1,00"},
+    {"R$#,##0.00;-R$#,##0.00", 1.005, "R$1,01"},
+    {"R$#,##0.00;-R$#,##0.00", 2.675, "R$2,68"},
     {"R$#,##0.00;-R$#,##0.00", 0.125, "R$0,13"},
     {"R$#,##0.00;-R$#,##0.00", 2.5, "R$2,50"},
     {"R$#,##0.00;-R$#,##0.00", 12, "R$12,00"},
@@ -90,7 +93,7 @@ const FloatRow FormatFloatRows[] = {
     {"#,##0.00%;-#,##0.00%", 0.004, "0,00%"},
     {"#,##0.00%;-#,##0.00%", -0.004, "-0,00%"},
     {"#,##0.00%;-#,##0.00%", 99.995, "100,00%"},
-    {"#,##0.00%;-#,##0.00%", 1.005, "1,00%"},
+    {"#,##0.00%;-#,##0.00%", 1.005, "1,01%"},
     {"#,##0.00%;-#,##0.00%", 0.125, "0,13%"},
     {"#,##0.00%;-#,##0.00%", 2.5, "2,50%"},
     {"#,##0.00%;-#,##0.00%", 12, "12,00%"},
@@ -105,7 +108,7 @@ const FloatRow FormatFloatRows[] = {
     {"##.00;-##.00", 0.004, ",00"},
     {"##.00;-##.00", -0.004, "-,00"},
     {"##.00;-##.00", 99.995, "100,00"},
-    {"##.00;-##.00", 1.005, "1,00"},
+    {"##.00;-##.00", 1.005, "1,01"},
     {"##.00;-##.00", 0.125, ",13"},
     {"##.00;-##.00", 2.5, "2,50"},
     {"##.00;-##.00", 12, "12,00"},

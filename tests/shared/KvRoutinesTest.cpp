@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/NumberFormat.h"
 #include "support/RecordingSink.h"
+#include "support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <clocale>
 #include <string>
 
@@ -43,19 +45,6 @@ public:
 private:
     std::shared_ptr<SequenceSink> sink_;
     std::shared_ptr<MessageSink> previous_;
-};
-
-// Puts the process settings back after a test that changes them.
-class ScopedFormatSettings {
-public:
-    explicit ScopedFormatSettings(const FormatSettings &fs) : saved_(formatSettings())
-    {
-        setFormatSettings(fs);
-    }
-    ~ScopedFormatSettings() { setFormatSettings(saved_); }
-
-private:
-    FormatSettings saved_;
 };
 
 // Records what ShellOpenFile hands on instead of starting anything.
@@ -254,6 +243,10 @@ TEST(PadLeft, Table)
     for (const auto &row : rows)
         EXPECT_EQ(PadLeft(row.value, QString::fromUtf8(row.pad), row.width), QString::fromUtf8(row.expected))
             << row.value.toText().toStdString() << " width " << row.width;
+    // A width from the host's block may be any number: past any label line it is capped.
+    EXPECT_EQ(PadLeft("7", QStringLiteral(" "), INT_MAX), QString(MaxPadWidth - 1, u' ') + u'7');
+    EXPECT_EQ(PadLeft(QString(MaxPadWidth + 9, u'x'), QStringLiteral(" "), MaxPadWidth + 5),
+              QString(MaxPadWidth, u'x'));
 }
 
 // ---- AddEanCheckDigit -----------------------------------------------------------------------
@@ -492,6 +485,11 @@ TEST(FormatMoney, TextsAndOtherKinds)
         {0, 2, ""},
         {Variant::currencyScaled(12345678), 4, "1.234,568"},
         {Variant::currencyScaled(-5000), 0, "-R$0,50"},
+        // Halves round on the decimal typed, though its double lies just below.
+        {"2,675", 0, "R$2,68"},
+        {"1,005", 0, "R$1,01"},
+        {"-1,005", 3, "-1,01"},
+        {2.675, 1, "R$ 2,68"},
         {1234.5, 12, "1234,5"}, // outside the table: the general format
         {1234.5, -1, "1234,5"},
         {1e20, 0, "1E20"},
