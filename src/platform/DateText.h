@@ -7,6 +7,7 @@
 
 namespace kv {
 
+// Milliseconds in a day: the fraction of a day count times this is the time of day.
 inline constexpr double MSecsPerDay = 86400000.0;
 
 // Dates in a record are days since 1899-12-30, the time of day in the fraction, as variants hold

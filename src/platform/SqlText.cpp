@@ -13,17 +13,13 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'_';
 }
 
-// One past the end of the string literal, quoted name or comment that starts at `i` (an unclosed
-// one runs to the end of the text); `i` itself when none starts there.
-qsizetype endOfQuoted(const QString &sql, qsizetype i)
+// One past the end of the comment that starts at `i` (an unclosed one runs to the end of the
+// text); `i` itself when none starts there.
+qsizetype endOfComment(const QString &sql, qsizetype i)
 {
     const qsizetype n = sql.size();
     const QChar c = sql.at(i);
     const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-    if (c == u'\'' || c == u'"' || c == u'`') {
-        const qsizetype close = sql.indexOf(c, i + 1);
-        return close < 0 ? n : close + 1; // a doubled quote closes and opens again
-    }
     if (c == u'-' && next == u'-') {
         const qsizetype eol = sql.indexOf(u'\n', i);
         return eol < 0 ? n : eol;
@@ -33,6 +29,18 @@ qsizetype endOfQuoted(const QString &sql, qsizetype i)
         return close < 0 ? n : close + 2;
     }
     return i;
+}
+
+// One past the end of the string literal, quoted name or comment that starts at `i` (an unclosed
+// one runs to the end of the text); `i` itself when none starts there.
+qsizetype endOfQuoted(const QString &sql, qsizetype i)
+{
+    const QChar c = sql.at(i);
+    if (c == u'\'' || c == u'"' || c == u'`') {
+        const qsizetype close = sql.indexOf(c, i + 1);
+        return close < 0 ? sql.size() : close + 1; // a doubled quote closes and opens again
+    }
+    return endOfComment(sql, i);
 }
 
 } // namespace
@@ -100,12 +108,8 @@ QString SingleTableOf(const QString &statement)
         const QChar c = s.at(i);
         if (c.isSpace()) {
             ++i;
-        } else if (c == u'-' && i + 1 < n && s.at(i + 1) == u'-') {
-            const qsizetype eol = s.indexOf(u'\n', i);
-            i = eol < 0 ? n : eol;
-        } else if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
-            const qsizetype close = s.indexOf(QLatin1String("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
+        } else if (const qsizetype end = endOfComment(s, i); end > i) {
+            i = end;
         } else if (c == u'(' || c == u')') {
             depth += c == u'(' ? 1 : -1;
             if (depth == 0 && c == u')')
