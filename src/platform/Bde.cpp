@@ -412,8 +412,7 @@ void TBatchMove::Execute()
             const QSqlError error = insert.lastError();
             insert.finish();
             db.rollback();
-            const QString own = error.databaseText().trimmed();
-            throw EDatabaseError(own.isEmpty() ? error.text() : own, error.nativeErrorCode());
+            RaiseSqlError(error);
         }
     }
     if (!db.commit())

@@ -1,122 +1,13 @@
 #pragma once
 
 #include "platform/DataSet.h"
+#include "platform/SqlConnection.h"
+#include "platform/SqlText.h"
 
-#include <QHash>
 #include <QMetaObject>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 
 namespace kv {
-
-// A connection to a database through Qt SQL. Protocol names the engine as the family's settings
-// do: "sqlite", "sqlite3", "sqlite-3" (QSQLITE; Database is the file), "postgresql",
-// "postgresql-7", "postgresql-8", ... (QPSQL), "mysql", "mysql-4.1", ... (QMYSQL). Properties
-// are driver options "key=value" (QSqlDatabase::setConnectOptions; on PostgreSQL, for example,
-// "options=-csearch_path=shop"). Each component has its own Qt connection, removed with it.
-class TDbConnection : public TComponent {
-    Q_OBJECT
-    Q_PROPERTY(QString Protocol READ Protocol WRITE setProtocol)
-    Q_PROPERTY(QString HostName READ HostName WRITE setHostName)
-    Q_PROPERTY(int Port READ Port WRITE setPort)
-    Q_PROPERTY(QString Database READ Database WRITE setDatabase)
-    Q_PROPERTY(QString User READ User WRITE setUser)
-    Q_PROPERTY(QString Password READ Password WRITE setPassword)
-    Q_PROPERTY(QStringList Properties READ Properties WRITE setProperties)
-    Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE setLoginPrompt)
-    Q_PROPERTY(bool Connected READ Connected WRITE setConnected)
-public:
-    enum TEngine { engSQLite, engPostgreSQL, engMySQL };
-    Q_ENUM(TEngine)
-
-    explicit TDbConnection(QObject *owner = nullptr);
-    ~TDbConnection() override;
-
-    const QString &Protocol() const { return protocol_; }
-    void setProtocol(const QString &v) { protocol_ = v; }
-    const QString &HostName() const { return hostName_; }
-    void setHostName(const QString &v) { hostName_ = v; }
-    int Port() const { return port_; }
-    void setPort(int v) { port_ = v; }
-    const QString &Database() const { return database_; }
-    void setDatabase(const QString &v) { database_ = v; }
-    const QString &User() const { return user_; }
-    void setUser(const QString &v) { user_ = v; }
-    const QString &Password() const { return password_; }
-    void setPassword(const QString &v) { password_ = v; }
-    const QStringList &Properties() const { return properties_; }
-    void setProperties(const QStringList &v) { properties_ = v; }
-    // Stored only: no login box is ever shown.
-    bool LoginPrompt() const { return loginPrompt_; }
-    void setLoginPrompt(bool v) { loginPrompt_ = v; }
-
-    bool Connected() const;
-    void setConnected(bool value);
-    // Throws EDatabaseError with the database's message when the connection fails.
-    void Connect();
-    // Closes the datasets that read through this connection first.
-    void Disconnect();
-
-    // The engine of Protocol; EDatabaseError for a protocol that names none.
-    TEngine Engine() const;
-    static QString DriverOfProtocol(const QString &protocol);
-    // The Qt connection, connecting first when needed.
-    QSqlDatabase SqlDatabase();
-    const QString &ConnectionName() const { return connectionName_; }
-    // Runs one statement without result (values bound to its "?" markers).
-    void ExecuteDirect(const QString &statement, const QList<QVariant> &values = {});
-    // The tables of the database (of the current schema on PostgreSQL), sorted.
-    QStringList GetTableNames();
-    // PostgreSQL: the type ids the server gives the "?" markers of a statement, kept per text
-    // while connected; empty on the other engines. EDatabaseError when the statement is refused.
-    QList<int> ParameterTypes(const QString &statement);
-
-signals:
-    // Before the connection closes or goes away: the datasets on it close.
-    void disconnecting();
-
-private:
-    QString protocol_;
-    QString hostName_;
-    int port_ = 0;
-    QString database_;
-    QString user_;
-    QString password_;
-    QStringList properties_;
-    bool loginPrompt_ = false;
-    QString connectionName_;
-    QHash<QString, QList<int>> parameterTypes_;
-};
-
-// One column of a database table, as the write-back of live datasets needs it.
-struct TTableColumn {
-    QString Name;     // the database's own spelling
-    QString TypeName; // the declared type ("varchar(10)", "boolean", "INTEGER")
-    bool NotNull = false;
-    int KeyOrdinal = 0; // position in the primary key from 1; 0 when not part of it
-    bool NativeBoolean = false;
-};
-
-// Columns of `table` (named as SQL text names it: case folded as the engine folds it); empty
-// when the table is not found.
-QList<TTableColumn> TableColumns(TDbConnection &connection, const QString &table);
-// Runs a statement with its values bound to the "?" markers; EDatabaseError with the database's
-// own message when it fails. On PostgreSQL a number or truth value first takes the kind of its
-// parameter (ParameterTypes), as the other engines convert it themselves.
-QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement,
-                           const QList<QVariant> &values);
-// What a variant is bound as. Dates become "yyyy-MM-dd hh:mm:ss" texts on every engine: SQLite
-// keeps dates as texts that compare as such, and PostgreSQL casts the text to the column's type
-// without the time-zone shift that a bound timestamp would get.
-QVariant BindValue(const Variant &value);
-// What a stored field value is bound as, for a column of that field's type. Truth values go to
-// number columns as 1 and 0; only PostgreSQL's boolean columns take them as they are.
-QVariant BindStoredValue(const QVariant &stored, TField::TFieldType type, bool nativeBoolean);
-// The column type of a declared SQL type name (SQLite's declared types, MySQL's column types).
-TField::TFieldType FieldTypeOfDeclaredType(const QString &declaredType, int *size = nullptr);
-// The table of a "select ... from <table> [alias] [where|order by|limit ...]" statement; empty for
-// anything else (joins, several tables, subqueries, grouping), which cannot be written back.
-QString SingleTableOf(const QString &statement);
 
 // A parameter of a statement: a name and a value.
 class TParam {
@@ -170,17 +61,6 @@ private:
     QList<TParam> items_;
 };
 
-// A statement whose ":name" markers (outside string literals, quoted names and comments; "::"
-// casts are no markers) are turned into "?" with the marker names in order.
-struct TParsedStatement {
-    QString Text;
-    QStringList Markers;
-};
-TParsedStatement ParseStatement(const QString &sql);
-// A statement in lower case outside its string literals, quoted names and comments: those keep
-// their case, since the engines compare texts and quoted names with case.
-QString LowerCaseSql(const QString &sql);
-
 // The datasets of this layer: the rows of a statement read into memory (so that counting,
 // going back and locating work on every engine), and the write-back of live datasets. An edit is
 // written only where the record still holds, besides its key, what was read in the columns it
@@ -197,8 +77,11 @@ public:
     const QString &UpdateTable() const { return updateTable_; }
 
 protected:
-    // The connection to read and write through, connected.
-    virtual TDbConnection *ResolveConnection() = 0;
+    // The connection to read and write through, connected: by default the one set here, which
+    // the classes that take a connection publish as their Connection property.
+    virtual TDbConnection *ResolveConnection();
+    TDbConnection *Connection() const { return connection_; }
+    void setConnection(TDbConnection *connection) { connection_ = connection; }
     // The select statement and its values.
     virtual TParsedStatement SelectStatement(QList<QVariant> &values) = 0;
     // Whether edits are wanted, and on which table (empty: read-only).
@@ -230,6 +113,7 @@ private:
     void ReadBack(QSqlQuery &query, TRecordValues &values) const;
     QString Column(int def) const;
 
+    QPointer<TDbConnection> connection_;
     QPointer<TDbConnection> openConnection_;
     QString statement_; // the select last read
     QMetaObject::Connection closeLink_;
@@ -296,18 +180,16 @@ class TSqlQuery : public TCustomSqlQuery {
 public:
     explicit TSqlQuery(QObject *owner = nullptr);
 
-    TDbConnection *Connection() const { return connection_; }
-    void setConnection(TDbConnection *connection) { connection_ = connection; }
+    using TSqlDataSet::Connection;
+    using TSqlDataSet::setConnection;
     // Counts from the next opening.
     bool RequestLive() const { return requestLive_; }
     void setRequestLive(bool v) { requestLive_ = v; }
 
 protected:
-    TDbConnection *ResolveConnection() override;
     QString LiveTable(const QString &statement) const override;
 
 private:
-    QPointer<TDbConnection> connection_;
     bool requestLive_ = false;
 };
 
@@ -318,14 +200,8 @@ class TReadOnlyQuery : public TCustomSqlQuery {
 public:
     explicit TReadOnlyQuery(QObject *owner = nullptr);
 
-    TDbConnection *Connection() const { return connection_; }
-    void setConnection(TDbConnection *connection) { connection_ = connection; }
-
-protected:
-    TDbConnection *ResolveConnection() override;
-
-private:
-    QPointer<TDbConnection> connection_;
+    using TSqlDataSet::Connection;
+    using TSqlDataSet::setConnection;
 };
 
 // What a connection holds: its tables (field TABLE_NAME) or the columns of one table (fields
@@ -341,22 +217,20 @@ public:
 
     explicit TMetadata(QObject *owner = nullptr);
 
-    TDbConnection *Connection() const { return connection_; }
-    void setConnection(TDbConnection *connection) { connection_ = connection; }
+    using TSqlDataSet::Connection;
+    using TSqlDataSet::setConnection;
     TMetadataType MetadataType() const { return metadataType_; }
     void setMetadataType(TMetadataType v) { metadataType_ = v; }
     const QString &TableName() const { return tableName_; }
     void setTableName(const QString &v) { tableName_ = v; }
 
 protected:
-    TDbConnection *ResolveConnection() override;
     TParsedStatement SelectStatement(QList<QVariant> &values) override;
     QString LiveTable(const QString &) const override { return {}; }
     void InternalOpen() override;
     void InternalRefresh() override { InternalOpen(); }
 
 private:
-    QPointer<TDbConnection> connection_;
     TMetadataType metadataType_ = mdTables;
     QString tableName_;
 };

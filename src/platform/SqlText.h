@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+
+// A statement whose ":name" markers (outside string literals, quoted names and comments; "::"
+// casts are no markers) are turned into "?" with the marker names in order.
+struct TParsedStatement {
+    QString Text;
+    QStringList Markers;
+};
+TParsedStatement ParseStatement(const QString &sql);
+// A statement in lower case outside its string literals, quoted names and comments: those keep
+// their case, since the engines compare texts and quoted names with case.
+QString LowerCaseSql(const QString &sql);
+// The table of a "select ... from <table> [alias] [where|order by|limit ...]" statement; empty for
+// anything else (joins, several tables, subqueries, grouping), which cannot be written back.
+QString SingleTableOf(const QString &statement);
+// The statement with its "?" markers (outside literals, quoted names and comments) numbered as
+// PostgreSQL names parameters ("$1", "$2", ...).
+QString NumberedMarkers(const QString &statement);
+
+} // namespace kv
