@@ -3,10 +3,10 @@
 #include "HostOptions.h"
 
 #include "barcode/Barcode.h"
-#include "platform/AtomicFile.h"
-#include "platform/Exceptions.h"
-#include "platform/GuiPlatform.h"
-#include "platform/TextCodec.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/GuiPlatform.h"
+#include "platform/core/TextCodec.h"
 
 #include <QColor>
 #include <QGuiApplication>

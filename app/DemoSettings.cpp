@@ -3,9 +3,9 @@
 #include "ProductValues.h"
 
 #include "host/Main.h"
-#include "platform/Exceptions.h"
-#include "platform/FormStorage.h"
-#include "platform/IniFile.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/FormStorage.h"
+#include "platform/core/IniFile.h"
 #include "shared/KvDir.h"
 
 #include <QCoreApplication>

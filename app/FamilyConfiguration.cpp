@@ -1,7 +1,7 @@
 #include "FamilyConfiguration.h"
 
-#include "platform/Exceptions.h"
-#include "platform/IniFile.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
 #include "shared/KvDir.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "HostOptions.h"
 
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "ProductValues.h"
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ParamBlockBuilder.h"
 
-#include "platform/TextCodec.h"
+#include "platform/core/TextCodec.h"
 
 #include <QByteArray>
 

@@ -8,8 +8,8 @@
 #include "ParamBlockBuilder.h"
 
 #include "host/LabelRun.h"
-#include "platform/GuiPlatform.h"
-#include "platform/TextCodec.h"
+#include "platform/core/GuiPlatform.h"
+#include "platform/core/TextCodec.h"
 
 #include <cstdio>
 #include <exception>

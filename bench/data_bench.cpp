@@ -5,9 +5,9 @@
 // (scripts/pg-test-server.sh prints them); there the tables live in a schema of their own,
 // dropped at the end.
 #include "host/Main.h"
-#include "platform/Bde.h"
-#include "platform/Messages.h"
-#include "platform/SqlDataSet.h"
+#include "platform/db/Bde.h"
+#include "platform/core/Messages.h"
+#include "platform/db/SqlDataSet.h"
 #include "shared/KvRoutines.h"
 
 #include <QApplication>

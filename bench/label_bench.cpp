@@ -2,7 +2,7 @@
 // a stored description, however long; building the sheet on every print.
 #include "host/Main.h"
 #include "host/MainJobs.h"
-#include "platform/Messages.h"
+#include "platform/core/Messages.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

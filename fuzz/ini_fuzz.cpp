@@ -2,8 +2,8 @@
 // again: the written key and every value that was readable before must read back the same. The
 // input is the value, a NUL byte, then the file; without a NUL the whole input is the file and
 // the value is empty.
-#include "platform/IniFile.h"
-#include "platform/TextCodec.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/TextCodec.h"
 
 #include <QDir>
 #include <QFile>

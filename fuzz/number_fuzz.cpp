@@ -7,10 +7,10 @@
 //   - formatting and money texts end without a fault for any pattern, value and kind.
 #include "HostOptions.h"
 
-#include "platform/Exceptions.h"
-#include "platform/NumberFormat.h"
-#include "platform/TextCodec.h"
-#include "platform/Variant.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/NumberFormat.h"
+#include "platform/core/TextCodec.h"
+#include "platform/core/Variant.h"
 #include "shared/KvRoutines.h"
 
 #include <cmath>

@@ -4,8 +4,8 @@
 //   byte 0: element count (0-31), byte 1: elements required (0-15), then per element a type
 //   selector and its value: 8 bytes for numbers; for texts a length byte (0xFF: null pointer,
 //   0xFE: a bad length from the next 4 bytes) and the characters.
-#include "platform/Exceptions.h"
-#include "platform/ParamBlock.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/ParamBlock.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // lower-casing keeps every string literal, quoted name and comment byte for byte and lowers the
 // rest; the parameter markers found are exactly the ":name" runs outside them; numbering the "?"
 // markers and finding the single table cannot lose or invent text.
-#include "platform/SqlText.h"
+#include "platform/db/SqlText.h"
 
 #include <QChar>
 #include <QString>

@@ -2,8 +2,8 @@
 // kind the form storage converts (text, double, single, Boolean, whole numbers of several sizes,
 // an enumeration). Saving what was restored and restoring that into a fresh form must give the
 // very same file again: a stored value converts to one fixed point.
-#include "platform/Component.h"
-#include "platform/FormStorage.h"
+#include "platform/core/Component.h"
+#include "platform/core/FormStorage.h"
 
 #include <QApplication>
 #include <QDir>

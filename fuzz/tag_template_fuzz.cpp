@@ -2,7 +2,7 @@
 // line, and leave every line that holds no token as it was.
 #include "host/PortDelivery.h"
 #include "host/TagTemplate.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 #include <cstdint>
 #include <cstdio>

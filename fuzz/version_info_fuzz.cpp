@@ -1,6 +1,6 @@
 // Reads any bytes as an ELF file and as the text of a version section: neither may crash or
 // read outside the input, and what is read must hold together.
-#include "platform/VersionInfo.h"
+#include "platform/core/VersionInfo.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "barcode/Barcode.h"
 
-#include "platform/Exceptions.h"
-#include "platform/TextCodec.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/TextCodec.h"
 
 #include <QFontMetrics>
 #include <QPainter>

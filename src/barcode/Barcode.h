@@ -2,7 +2,7 @@
 
 #include "barcode/BarcodeCanvas.h"
 #include "barcode/BarcodeEngine.h"
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 #include <QColor>
 #include <QString>

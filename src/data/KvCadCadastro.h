@@ -3,8 +3,8 @@
 // The record-maintenance unit: for now the calculated description field that the
 // record-maintenance dataset adds for each looked-up code field.
 
-#include "platform/DataSet.h"
-#include "platform/Variant.h"
+#include "platform/db/DataSet.h"
+#include "platform/core/Variant.h"
 
 #include <QPointer>
 #include <QString>

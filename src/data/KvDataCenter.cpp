@@ -1,7 +1,7 @@
 #include "data/KvDataCenter.h"
 
 #include "data/KvQuery.h"
-#include "platform/ClassRegistry.h"
+#include "platform/core/ClassRegistry.h"
 #include "shared/KvRoutines.h"
 
 namespace kv {

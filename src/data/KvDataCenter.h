@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DataSet.h"
-#include "platform/SqlDataSet.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/SqlDataSet.h"
 #include "shared/KvPathManager.h"
 
 #include <QObject>

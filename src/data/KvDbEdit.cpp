@@ -2,7 +2,7 @@
 
 #include "data/KvCadCadastro.h"
 #include "data/KvQuery.h"
-#include "platform/ClassRegistry.h"
+#include "platform/core/ClassRegistry.h"
 #include "shared/KvRoutines.h"
 
 namespace kv {

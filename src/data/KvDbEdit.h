@@ -6,8 +6,8 @@
 // class names, which the customisation files use.
 
 #include "data/KvDataCenter.h"
-#include "platform/Component.h"
-#include "platform/DbControls.h"
+#include "platform/core/Component.h"
+#include "platform/db/DbControls.h"
 #include "shared/KvEntryControls.h"
 
 #include <QChar>

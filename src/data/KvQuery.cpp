@@ -1,7 +1,7 @@
 #include "data/KvQuery.h"
 
-#include "platform/Bde.h"
-#include "platform/Exceptions.h"
+#include "platform/db/Bde.h"
+#include "platform/core/Exceptions.h"
 #include "shared/KvRoutines.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/KvDataCenter.h"
-#include "platform/SqlDataSet.h"
-#include "platform/Variant.h"
+#include "platform/db/SqlDataSet.h"
+#include "platform/core/Variant.h"
 
 #include <QList>
 #include <QMetaObject>

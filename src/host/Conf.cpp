@@ -1,8 +1,8 @@
 #include "host/Conf.h"
 
 #include "host/Main.h"
-#include "platform/ComPort.h"
-#include "platform/Messages.h"
+#include "platform/devices/ComPort.h"
+#include "platform/core/Messages.h"
 #include "shared/KvRoutines.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Controls.h"
-#include "platform/FormStorage.h"
+#include "platform/core/Component.h"
+#include "platform/core/Controls.h"
+#include "platform/core/FormStorage.h"
 #include "shared/KvSetDefaultPrinter.h"
 
 namespace kv {

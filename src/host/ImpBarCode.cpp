@@ -1,6 +1,6 @@
 #include "host/ImpBarCode.h"
 
-#include "platform/Controls.h"
+#include "platform/core/Controls.h"
 
 namespace kv {
 

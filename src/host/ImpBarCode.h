@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Report.h"
+#include "platform/core/Component.h"
+#include "platform/devices/Report.h"
 
 #include <QPointer>
 

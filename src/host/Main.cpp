@@ -2,9 +2,9 @@
 
 #include "host/Conf.h"
 #include "host/PortDelivery.h"
-#include "platform/Exceptions.h"
-#include "platform/Messages.h"
-#include "platform/TextCodec.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Messages.h"
+#include "platform/core/TextCodec.h"
 #include "shared/KvRoutines.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "barcode/Barcode.h"
-#include "platform/Bde.h"
-#include "platform/ComPort.h"
-#include "platform/Component.h"
-#include "platform/Controls.h"
-#include "platform/FormStorage.h"
+#include "platform/db/Bde.h"
+#include "platform/devices/ComPort.h"
+#include "platform/core/Component.h"
+#include "platform/core/Controls.h"
+#include "platform/core/FormStorage.h"
 #include "shared/KvPathManager.h"
 #include "shared/KvVersionLabel.h"
 

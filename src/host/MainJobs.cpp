@@ -6,8 +6,8 @@
 #include "host/PortDelivery.h"
 #include "host/TagTemplate.h"
 #include "host/ThermalJob.h"
-#include "platform/AtomicFile.h"
-#include "platform/Exceptions.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Exceptions.h"
 #include "shared/KvRoutines.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "host/PortDelivery.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/ComPort.h"
-#include "platform/Exceptions.h"
-#include "platform/IniFile.h"
-#include "platform/TextCodec.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/devices/ComPort.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/TextCodec.h"
 #include "shared/KvRoutines.h"
 
 #include <QFileInfo>

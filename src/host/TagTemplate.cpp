@@ -1,8 +1,8 @@
 #include "host/TagTemplate.h"
 
 #include "host/JobCopies.h"
-#include "platform/NumberFormat.h"
-#include "platform/TextCodec.h"
+#include "platform/core/NumberFormat.h"
+#include "platform/core/TextCodec.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "host/ThermalJob.h"
 
 #include "host/JobCopies.h"
-#include "platform/TextCodec.h"
+#include "platform/core/TextCodec.h"
 #include "shared/KvRoutines.h"
 
 namespace kv {

@@ -1,8 +1,8 @@
 #include <za_zavevoz.h>
 
 #include "host/LabelRun.h"
-#include "platform/Messages.h"
-#include "platform/ParamBlock.h"
+#include "platform/core/Messages.h"
+#include "platform/core/ParamBlock.h"
 
 extern "C" void ShowKvBarcode(const KvVariant *params)
 {

@@ -1,7 +1,7 @@
 #include "shared/KvEntryControls.h"
 
-#include "platform/ClassRegistry.h"
-#include "platform/Exceptions.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Exceptions.h"
 
 #include <QLineEdit>
 

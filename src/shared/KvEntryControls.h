@@ -36,9 +36,9 @@
 // Focus that leaves for a popup (a combo box's list) or for another window is no exit: the
 // control stays aqua until focus goes to another control of the form.
 
-#include "platform/Component.h"
-#include "platform/Controls.h"
-#include "platform/Messages.h"
+#include "platform/core/Component.h"
+#include "platform/core/Controls.h"
+#include "platform/core/Messages.h"
 
 #include <QColor>
 #include <QFocusEvent>

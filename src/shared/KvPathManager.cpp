@@ -1,7 +1,7 @@
 #include "shared/KvPathManager.h"
 
-#include "platform/Exceptions.h"
-#include "platform/IniFile.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
 #include "shared/KvRoutines.h"
 #include "shared/KvVersionLabel.h"
 

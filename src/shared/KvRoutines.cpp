@@ -1,9 +1,9 @@
 #include "shared/KvRoutines.h"
 
-#include "platform/Bde.h"
-#include "platform/Exceptions.h"
-#include "platform/Messages.h"
-#include "platform/NumberFormat.h"
+#include "platform/db/Bde.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Messages.h"
+#include "platform/core/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 // action. Free functions without state of their own; messages go through
 // kv::messageSink() (platform/Messages.h).
 
-#include "platform/Variant.h"
+#include "platform/core/Variant.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // The control-switching part of the shared routines.
 #include "shared/KvRoutines.h"
 
-#include "platform/Component.h"
-#include "platform/Controls.h"
-#include "platform/DbControls.h"
+#include "platform/core/Component.h"
+#include "platform/core/Controls.h"
+#include "platform/db/DbControls.h"
 #include "shared/KvEntryControls.h"
 
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "shared/KvSetDefaultPrinter.h"
 
-#include "platform/ClassRegistry.h"
-#include "platform/Exceptions.h"
-#include "platform/Report.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Exceptions.h"
+#include "platform/devices/Report.h"
 #include "shared/KvRoutines.h"
 
 #include <QPrinterInfo>

@@ -1,7 +1,7 @@
 #include "shared/KvVersionLabel.h"
 
-#include "platform/NumberFormat.h"
-#include "platform/VersionInfo.h"
+#include "platform/core/NumberFormat.h"
+#include "platform/core/VersionInfo.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -7,8 +7,8 @@
 #include "host/Conf.h"
 #include "host/LabelRun.h"
 #include "host/Main.h"
-#include "platform/FormStorage.h"
-#include "platform/IniFile.h"
+#include "platform/core/FormStorage.h"
+#include "platform/core/IniFile.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -71,6 +71,7 @@ TEST_F(DemoSettingsTest, AnExistingDatabaseIsNeverTouched)
 
 TEST_F(DemoSettingsTest, TheSeededSectionStandsInTheOrderTheDialogSavesIt)
 {
+    kv::ensureFamilyConfiguration();
     kv::ensureDemoSettings();
     const QString settings = windows.path() + QStringLiteral("/system32/Za_Zavevoz.ini");
     QStringList expected = {QStringLiteral("FormVersion")};
@@ -87,6 +88,7 @@ TEST_F(DemoSettingsTest, TheSeededSectionStandsInTheOrderTheDialogSavesIt)
 
 TEST_F(DemoSettingsTest, TheSampleLabelFitsThePreviewArea)
 {
+    kv::ensureFamilyConfiguration();
     kv::ensureDemoSettings();
     auto dialog = dialogFor(kv::ProductValues::sample());
     dialog->BMakeBarCodeClick();

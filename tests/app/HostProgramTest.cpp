@@ -1,5 +1,5 @@
 // The za-zavevoz program as a user runs it: a real process, real files.
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "HostOptions.h"
 #include "ParamBlockBuilder.h"
 
-#include "platform/ParamBlock.h"
+#include "platform/core/ParamBlock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "data/KvDataCenter.h"
 
 #include "data/KvQuery.h"
-#include "platform/ClassRegistry.h"
-#include "platform/Report.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/devices/Report.h"
 #include "support/RecordingSink.h"
 #include "support/TestDatabases.h"
 

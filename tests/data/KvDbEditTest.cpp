@@ -3,7 +3,7 @@
 #include "data/KvCadCadastro.h"
 #include "data/KvDataCenter.h"
 #include "data/KvQuery.h"
-#include "platform/ClassRegistry.h"
+#include "platform/core/ClassRegistry.h"
 #include "support/KeyWatch.h"
 #include "support/RecordingSink.h"
 #include "support/TestDatabases.h"

@@ -1,6 +1,6 @@
 #include "data/KvQuery.h"
 
-#include "platform/Bde.h"
+#include "platform/db/Bde.h"
 #include "support/RecordingSink.h"
 #include "support/TestDatabases.h"
 #include "support/TestFiles.h"

@@ -2,8 +2,8 @@
 
 #include "host/LabelRun.h"
 #include "host/Main.h"
-#include "platform/ComPort.h"
-#include "platform/Report.h"
+#include "platform/devices/ComPort.h"
+#include "platform/devices/Report.h"
 #include "shared/KvRoutines.h"
 #include "support/CompanyChain.h"
 #include "support/PtyPair.h"
@@ -31,8 +31,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("KV_WINDIR", dir.path().toUtf8());
-        writeCompanyChain(dir.path());
         EnsureApplication();
         d = std::make_unique<TMainBarcode>();
     }
@@ -41,7 +39,6 @@ protected:
         confs.reset();
         d.reset();
         setCurrentPrinter(-1);
-        qunsetenv("KV_WINDIR");
     }
 
     QString settingsPath() const { return dir.path() + QStringLiteral("/system32/Za_Zavevoz.ini"); }
@@ -59,7 +56,7 @@ protected:
         ASSERT_EQ(combo->currentIndex(), index);
     }
 
-    QTemporaryDir dir;
+    ScopedWindowsDir dir;
     ScopedRecordingSink sink;
     std::unique_ptr<TMainBarcode> d;
     std::unique_ptr<TConfs> confs;

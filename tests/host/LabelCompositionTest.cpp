@@ -1,6 +1,6 @@
 #include "host/Main.h"
 #include "host/LabelRun.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "support/CompanyChain.h"
 #include "support/ExternalTools.h"
 #include "support/RecordingSink.h"
@@ -21,8 +21,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("KV_WINDIR", dir.path().toUtf8());
-        writeCompanyChain(dir.path());
         EnsureApplication();
         d = std::make_unique<TMainBarcode>();
         d->CbFont->setFontName(QStringLiteral("DejaVu Sans"));
@@ -31,7 +29,6 @@ protected:
     void TearDown() override
     {
         d.reset();
-        qunsetenv("KV_WINDIR");
     }
 
     // A label large enough for a readable code, with only the code printed.
@@ -56,7 +53,7 @@ protected:
         return true;
     }
 
-    QTemporaryDir dir;
+    ScopedWindowsDir dir;
     ScopedRecordingSink sink;
     std::unique_ptr<TMainBarcode> d;
 };

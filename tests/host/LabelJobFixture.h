@@ -5,7 +5,7 @@
 #include "host/Conf.h"
 #include "host/LabelRun.h"
 #include "host/Main.h"
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 #include "support/CompanyChain.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
@@ -21,8 +21,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("KV_WINDIR", dir.path().toUtf8());
-        writeCompanyChain(dir.path());
         kv::EnsureApplication();
         dialog = std::make_unique<kv::TMainBarcode>();
         dialog->FormShow();
@@ -32,7 +30,6 @@ protected:
     {
         dialog.reset();
         delete kv::Confs.data();
-        qunsetenv("KV_WINDIR");
     }
 
     QString systemDir() const { return dir.path() + QStringLiteral("/system32"); }
@@ -66,7 +63,7 @@ protected:
         return texts.join(QLatin1Char('\n'));
     }
 
-    QTemporaryDir dir;
+    ScopedWindowsDir dir;
     ScopedRecordingSink sink;
     std::unique_ptr<kv::TMainBarcode> dialog;
 };

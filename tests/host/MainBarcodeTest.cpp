@@ -1,7 +1,7 @@
 #include "host/Conf.h"
 #include "host/Main.h"
 #include "host/LabelRun.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "support/CompanyChain.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
@@ -30,11 +30,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("KV_WINDIR", dir.path().toUtf8());
-        writeCompanyChain(dir.path());
         EnsureApplication();
     }
-    void TearDown() override { qunsetenv("KV_WINDIR"); }
 
     QString settingsPath() const { return dir.path() + QStringLiteral("/system32/Za_Zavevoz.ini"); }
     QByteArray settings() const { return readBytes(settingsPath()); }
@@ -61,7 +58,7 @@ protected:
         return shown;
     }
 
-    QTemporaryDir dir;
+    ScopedWindowsDir dir;
     ScopedRecordingSink sink;
 };
 

@@ -2,8 +2,8 @@
 #include "host/Main.h"
 #include "host/MainJobs.h"
 #include "host/LabelRun.h"
-#include "platform/Exceptions.h"
-#include "platform/Messages.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Messages.h"
 #include "support/CompanyChain.h"
 #include "support/PdfFiles.h"
 #include "support/RecordingSink.h"
@@ -50,8 +50,6 @@ protected:
     {
         ASSERT_TRUE(windows.isValid());
         ASSERT_TRUE(pdfs.isValid());
-        qputenv("KV_WINDIR", windows.path().toUtf8());
-        writeCompanyChain(windows.path());
         qputenv("KV_PRINT_TO_PDF", pdfs.path().toUtf8());
         EnsureApplication();
         d = std::make_unique<TMainBarcode>();
@@ -73,7 +71,6 @@ protected:
     {
         d.reset();
         QDir(sheetFolder).removeRecursively();
-        qunsetenv("KV_WINDIR");
         qunsetenv("KV_PRINT_TO_PDF");
     }
 
@@ -113,7 +110,7 @@ protected:
         d->PrintSheet();
     }
 
-    QTemporaryDir windows;
+    ScopedWindowsDir windows;
     QTemporaryDir pdfs;
     QString sheetFolder;
     std::unique_ptr<TMainBarcode> d;

@@ -1,6 +1,6 @@
 #include "host/LabelRun.h"
 #include "host/Main.h"
-#include "platform/Report.h"
+#include "platform/devices/Report.h"
 #include "support/CompanyChain.h"
 #include "support/CupsQueue.h"
 #include "support/ExternalTools.h"

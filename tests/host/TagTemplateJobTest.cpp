@@ -1,6 +1,6 @@
 // Tag templates: limit lines, the token scan, and the job as the dialog builds and sends it.
 #include "host/TagTemplate.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "support/PtyPair.h"
 
 #include "LabelJobFixture.h"

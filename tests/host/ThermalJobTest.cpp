@@ -1,6 +1,6 @@
 // The thermal printer's DPL form, built from the dialog and written to a real serial line.
 #include "host/ThermalJob.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "support/PtyPair.h"
 
 #include "LabelJobFixture.h"

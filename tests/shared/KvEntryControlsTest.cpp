@@ -1,8 +1,8 @@
 #include "shared/KvEntryControls.h"
 
-#include "platform/ClassRegistry.h"
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Exceptions.h"
 
 #include "support/KeyWatch.h"
 

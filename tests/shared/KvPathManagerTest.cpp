@@ -1,6 +1,6 @@
 #include "shared/KvPathManager.h"
 
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 

@@ -4,8 +4,8 @@
 // TFormatSettings of DecimalSeparator ',' and ThousandSeparator '.'.
 #include "shared/KvRoutines.h"
 
-#include "platform/Exceptions.h"
-#include "platform/NumberFormat.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/NumberFormat.h"
 #include "support/RecordingSink.h"
 #include "support/ScopedFormatSettings.h"
 

@@ -1,6 +1,6 @@
 #include "shared/KvVersionLabel.h"
 
-#include "platform/NumberFormat.h"
+#include "platform/core/NumberFormat.h"
 #include "support/ElfImage.h"
 #include "support/TestFiles.h"
 

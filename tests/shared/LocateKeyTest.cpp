@@ -1,4 +1,4 @@
-#include "platform/Bde.h"
+#include "platform/db/Bde.h"
 #include "shared/KvRoutines.h"
 #include "support/TestDatabases.h"
 #include "support/TestFiles.h"

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 
 // A configured product family in a Windows directory: the label dialog's path manager finds its
 // company there and has nothing to report.
@@ -16,3 +17,27 @@ inline void writeCompanyChain(const QString &winDir)
     QDir().mkpath(winDir + QStringLiteral("/Dados/Conf"));
     QDir().mkpath(winDir + QStringLiteral("/Dados/User"));
 }
+
+// A Windows directory of the test's own, named by KV_WINDIR while it lives, holding a configured
+// product family (or nothing, for tests of what an unconfigured family does).
+class ScopedWindowsDir {
+public:
+    explicit ScopedWindowsDir(bool configured = true)
+    {
+        if (!dir_.isValid())
+            return;
+        qputenv("KV_WINDIR", dir_.path().toUtf8());
+        if (configured)
+            writeCompanyChain(dir_.path());
+    }
+    ~ScopedWindowsDir() { qunsetenv("KV_WINDIR"); }
+    ScopedWindowsDir(const ScopedWindowsDir &) = delete;
+    ScopedWindowsDir &operator=(const ScopedWindowsDir &) = delete;
+
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DataSet.h"
+#include "platform/db/DataSet.h"
 
 #include <QString>
 

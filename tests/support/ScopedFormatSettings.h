@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NumberFormat.h"
+#include "platform/core/NumberFormat.h"
 
 // Puts the process settings back after a test that changes them.
 class ScopedFormatSettings {

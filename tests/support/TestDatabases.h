@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SqlDataSet.h"
+#include "platform/db/SqlDataSet.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

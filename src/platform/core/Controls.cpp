@@ -1,0 +1,354 @@
+#include "platform/core/Controls.h"
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/NumberFormat.h"
+#include "platform/core/TextCodec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QPalette>
+#include <QStyle>
+
+#include <climits>
+#include <cmath>
+
+namespace kv {
+
+void setControlColor(QWidget *control, const QColor &colour)
+{
+    QPalette p = control->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Base, colour);
+    control->setPalette(p);
+}
+
+QColor controlColor(const QWidget *control)
+{
+    return control->palette().color(QPalette::Active, QPalette::Base);
+}
+
+QColor windowColour()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Base);
+}
+
+QColor menuColour()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+QColor parentColour(const QWidget *control)
+{
+    const QWidget *parent = control->parentWidget();
+    return (parent ? parent->palette() : QApplication::palette()).color(QPalette::Active, QPalette::Window);
+}
+
+bool FocusStaysInside(const QWidget *control, const QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    return (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) &&
+           control->window()->focusWidget() == control;
+}
+
+void setBounds(QWidget *control, int left, int top, int width, int height)
+{
+    control->setGeometry(left, top, width, height);
+}
+
+TLabel::TLabel(QWidget *parent) : QLabel(parent) {}
+
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+
+TRxSpinEdit::TRxSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
+{
+    setRange(INT_MIN, INT_MAX);
+    setSingleStep(1);
+    setDecimals(0);
+}
+
+void TRxSpinEdit::setValueType(ValueTypeKind v)
+{
+    valueType_ = v;
+    setDecimals(v == vtFloat ? 2 : 0);
+}
+
+void TRxSpinEdit::setRoundedValue(double v)
+{
+    setValue(valueType_ == vtInteger ? std::nearbyint(v) : v);
+}
+
+int TRxSpinEdit::AsInteger() const
+{
+    return static_cast<int>(std::trunc(value()));
+}
+
+QString TRxSpinEdit::textFromValue(double value) const
+{
+    const int places = decimals();
+    return formatFloat(places > 0 ? QStringLiteral("0.") + QString(places, u'0') : QStringLiteral("0"),
+                       value);
+}
+
+namespace {
+
+// In a decimal spin edit a point or a comma typed stands for the decimal separator.
+void mapDecimalMarks(QString &text, int places)
+{
+    if (places == 0)
+        return;
+    const QChar point = formatSettings().decimalSeparator;
+    for (QChar &c : text)
+        if (c == u'.' || c == u',')
+            c = point;
+}
+
+} // namespace
+
+double TRxSpinEdit::valueFromText(const QString &text) const
+{
+    QString typed = text;
+    mapDecimalMarks(typed, decimals());
+    double v = 0;
+    return tryStrToFloat(typed, v) ? v : value();
+}
+
+QValidator::State TRxSpinEdit::validate(QString &input, int &) const
+{
+    const int places = decimals();
+    const QChar point = formatSettings().decimalSeparator;
+    mapDecimalMarks(input, places);
+    const QString t = input.trimmed();
+    if (t.isEmpty() || t == u'-' || t == u'+')
+        return QValidator::Intermediate;
+    for (QChar c : t)
+        if (!c.isDigit() && c != u'-' && c != u'+' && c != point)
+            return QValidator::Invalid;
+    const qsizetype at = t.indexOf(point);
+    if (at >= 0 && (places == 0 || t.size() - at - 1 > places))
+        return QValidator::Invalid;
+    double v = 0;
+    if (!tryStrToFloat(t, v)) // a separator typed first is the beginning of a fraction
+        return t.endsWith(point) && t.size() <= 2 ? QValidator::Intermediate : QValidator::Invalid;
+    return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TRxSpinEdit::fixup(QString &input) const
+{
+    // The Qt locale's group separator may be the program's decimal separator: nothing is removed.
+    input = input.trimmed();
+}
+
+TCurrencyEdit::TCurrencyEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setText(formatFloat(displayFormat_, value_));
+    connect(this, &QLineEdit::editingFinished, this, &TCurrencyEdit::takeTypedText);
+}
+
+void TCurrencyEdit::setValue(double v)
+{
+    const bool changed = v != value_;
+    value_ = v;
+    setText(formatFloat(displayFormat_, value_));
+    if (changed)
+        emit valueChanged(value_);
+}
+
+void TCurrencyEdit::setDisplayFormat(const QString &f)
+{
+    displayFormat_ = f;
+    setText(formatFloat(displayFormat_, value_));
+}
+
+void TCurrencyEdit::takeTypedText()
+{
+    // The operator may type grouped or plain numbers; a text that is no number restores the
+    // last value.
+    QString typed = text().trimmed();
+    typed.remove(formatSettings().thousandSeparator);
+    double v = 0;
+    if (typed.isEmpty() || tryStrToFloat(typed, v))
+        setValue(v);
+    else
+        setText(formatFloat(displayFormat_, value_));
+}
+
+TCheckBox::TCheckBox(QWidget *parent) : QCheckBox(parent) {}
+
+TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void TComboBox::setText(const QString &text)
+{
+    const int index = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index >= 0 && index != currentIndex())
+        setCurrentIndex(index);
+    if (currentText() != text)
+        setEditText(text);
+}
+
+QStringList TComboBox::Items() const
+{
+    QStringList items;
+    for (int i = 0; i < count(); ++i)
+        items.append(itemText(i));
+    return items;
+}
+
+void TComboBox::setItems(const QStringList &items)
+{
+    const QString text = currentText();
+    const QSignalBlocker block(this);
+    clear();
+    addItems(items);
+    setEditText(text);
+}
+
+TFontComboBox::TFontComboBox(QWidget *parent) : QFontComboBox(parent), fontName_(currentFont().family())
+{
+    connect(this, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+        if (!settingName_ && font.family() != fontName_) {
+            fontName_ = font.family();
+            emit fontNameChanged(fontName_);
+        }
+    });
+}
+
+void TFontComboBox::setFontName(const QString &name)
+{
+    if (name == fontName_)
+        return;
+    fontName_ = name;
+    settingName_ = true;
+    if (findText(name, Qt::MatchFixedString) >= 0)
+        setCurrentFont(QFont(name));
+    else
+        setEditText(name);
+    settingName_ = false;
+    emit fontNameChanged(fontName_);
+}
+
+TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent) {}
+
+QString TMemo::Text() const
+{
+    return linesText(Lines());
+}
+
+static QStringList splitLines(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // a final line break ends the last line, it adds none
+    return lines;
+}
+
+void TMemo::setText(const QString &text)
+{
+    setLines(splitLines(text));
+}
+
+// As the platform's memo counts them: a final line break ends the last line, so an empty text
+// has no line and a lone line break is one empty line.
+QStringList TMemo::Lines() const
+{
+    QStringList lines = toPlainText().split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TMemo::setLines(const QStringList &lines)
+{
+    if (lines == Lines())
+        return;
+    QString plain = lines.join(QLatin1Char('\n'));
+    // An empty last line needs its own break, or it would not count.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        plain += QLatin1Char('\n');
+    setPlainText(plain);
+}
+
+TGroupBox::TGroupBox(QWidget *parent) : QGroupBox(parent) {}
+
+QColor TGroupBox::Color() const
+{
+    return palette().color(QPalette::Active, QPalette::Window);
+}
+
+void TGroupBox::setColor(const QColor &c)
+{
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Window, c);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+TImage::TImage(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TImage::setPicture(const QImage &picture)
+{
+    picture_ = picture;
+    setPixmap(QPixmap::fromImage(picture_));
+}
+
+TBitBtn::TBitBtn(QWidget *parent) : QToolButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(32, 32));
+}
+
+TSpeedButton::TSpeedButton(QWidget *parent) : QToolButton(parent)
+{
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(32, 32));
+}
+
+TFilenameEdit::TFilenameEdit(QWidget *parent) : QLineEdit(parent)
+{
+    QAction *browseAction =
+        addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    connect(browseAction, &QAction::triggered, this, &TFilenameEdit::browse);
+}
+
+void TFilenameEdit::browse()
+{
+    const QString start = text().isEmpty() ? QString() : QFileInfo(text()).absolutePath();
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), start, filter_);
+    if (!chosen.isEmpty())
+        setText(chosen);
+}
+
+void RegisterStandardControls()
+{
+    RegisterControlClass<TLabel>("TLabel");
+    RegisterControlClass<TEdit>("TEdit");
+    RegisterControlClass<TRxSpinEdit>("TRxSpinEdit");
+    RegisterControlClass<TCurrencyEdit>("TCurrencyEdit");
+    RegisterControlClass<TCheckBox>("TCheckBox");
+    RegisterControlClass<TComboBox>("TComboBox");
+    RegisterControlClass<TFontComboBox>("TFontComboBox");
+    RegisterControlClass<TMemo>("TMemo");
+    RegisterControlClass<TGroupBox>("TGroupBox");
+    RegisterControlClass<TImage>("TImage");
+    RegisterControlClass<TBitBtn>("TBitBtn");
+    RegisterControlClass<TSpeedButton>("TSpeedButton");
+    RegisterControlClass<TFilenameEdit>("TFilenameEdit");
+}
+
+} // namespace kv

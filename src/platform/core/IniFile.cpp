@@ -1,0 +1,326 @@
+#include "platform/core/IniFile.h"
+
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/NumberFormat.h"
+#include "platform/core/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kv {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The profile service trims spaces and tabs only; other control characters belong to the value.
+QString trimBlanks(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isBlank(s[begin]))
+        ++begin;
+    while (end > begin && isBlank(s[end - 1]))
+        --end;
+    return s.mid(begin, end - begin).toString();
+}
+
+// The file is read line by line: a line break written into a section name, key or value would
+// start a line of its own, a section or key of the text's choosing.
+QString oneLine(QString s)
+{
+    return s.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+bool isBlankLine(const QString &s)
+{
+    for (QChar c : s)
+        if (!isBlank(c))
+            return false;
+    return true;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == u'"' || first == u'\'') && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    // A last line without its line end still counts; a final line end opens no empty line.
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+[[noreturn]] void throwCreateError(const QString &fileName, const QString &reason)
+{
+    throw EInOutError::CannotCreate(fileName, reason);
+}
+
+} // namespace
+
+IniFile::IniFile(QString fileName) : fileName_(std::move(fileName))
+{
+    reload();
+}
+
+void IniFile::reload()
+{
+    preamble_.clear();
+    sections_.clear();
+
+    QByteArray bytes;
+    QFile file(fileName_);
+    if (!fileName_.isEmpty() && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    const QStringList lines = splitLines(decodeSingleByte(bytes));
+    for (const QString &raw : lines) {
+        const QString t = trimBlanks(raw);
+        if (t.startsWith(u'[')) {
+            const qsizetype close = t.lastIndexOf(u']');
+            if (close > 0) {
+                sections_.push_back({trimBlanks(QStringView(t).mid(1, close - 1)), {}});
+                continue;
+            }
+        }
+        std::vector<Line> &target = sections_.empty() ? preamble_ : sections_.back().lines;
+        const qsizetype eq = t.indexOf(u'=');
+        if (sections_.empty() || t.startsWith(u';') || eq < 0) {
+            target.push_back({QString(), raw});
+            continue;
+        }
+        QString key = trimBlanks(QStringView(t).left(eq));
+        if (key.isEmpty()) {
+            target.push_back({QString(), raw});
+            continue;
+        }
+        target.push_back({std::move(key), trimBlanks(QStringView(t).mid(eq + 1))});
+    }
+}
+
+IniFile::Section *IniFile::findSection(const QString &name)
+{
+    for (Section &s : sections_)
+        if (sameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    for (const Section &s : sections_)
+        if (sameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+namespace {
+
+// Whether `name` is new to `seen` (names compared without regard to case), noting it. A set
+// keeps listing a section of many keys linear.
+bool firstOfItsName(QSet<QString> &seen, const QString &name)
+{
+    const qsizetype before = seen.size();
+    seen.insert(name.toCaseFolded());
+    return seen.size() != before;
+}
+
+template <class Lines> auto findKey(Lines &lines, const QString &key) -> decltype(&lines[0])
+{
+    for (auto &line : lines)
+        if (!line.key.isEmpty() && sameName(line.key, key))
+            return &line;
+    return nullptr;
+}
+
+} // namespace
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    return s && findKey(s->lines, trimBlanks(key));
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const Section &s : sections_)
+        if (firstOfItsName(seen, s.name))
+            names.append(s.name);
+    return names;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList names;
+    for (auto &[key, value] : readSectionValues(section))
+        names.append(std::move(key));
+    return names;
+}
+
+std::vector<std::pair<QString, QString>> IniFile::readSectionValues(const QString &section) const
+{
+    std::vector<std::pair<QString, QString>> values;
+    QSet<QString> seen;
+    if (const Section *s = findSection(section))
+        for (const Line &line : s->lines)
+            if (!line.key.isEmpty() && firstOfItsName(seen, line.key))
+                values.emplace_back(line.key, unquoted(line.text));
+    return values;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const Section *s = findSection(section);
+    if (!s)
+        return def;
+    const Line *line = findKey(s->lines, trimBlanks(key));
+    return line ? unquoted(line->text) : def;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    QString text = readString(section, key);
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+        text = u'$' + text.mid(2);
+    int32_t value = 0;
+    return !text.isEmpty() && tryStrToInt(text, value) ? value : def;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString k = trimBlanks(oneLine(key));
+    if (k.isEmpty())
+        return;
+    const QString v = trimBlanks(oneLine(value));
+    const QString name = oneLine(section);
+
+    Section *s = findSection(name);
+    if (!s) {
+        // One blank line between the previous block and the new section.
+        std::vector<Line> &last = sections_.empty() ? preamble_ : sections_.back().lines;
+        const bool fileEmpty = sections_.empty() && preamble_.empty();
+        if (!fileEmpty && (last.empty() || !last.back().key.isEmpty() || !isBlankLine(last.back().text)))
+            last.push_back({QString(), QString()});
+        sections_.push_back({trimBlanks(name), {{k, v}}});
+        return;
+    }
+    if (Line *line = findKey(s->lines, k)) {
+        line->text = v;
+        return;
+    }
+    // After the last key line; in a section without keys, before its trailing blank lines.
+    std::vector<Line> &lines = s->lines;
+    size_t pos = lines.size();
+    while (pos > 0 && lines[pos - 1].key.isEmpty() && isBlankLine(lines[pos - 1].text))
+        --pos;
+    for (size_t i = lines.size(); i > 0; --i)
+        if (!lines[i - 1].key.isEmpty()) {
+            pos = i;
+            break;
+        }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos), Line{k, v});
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    Section *s = findSection(section);
+    if (!s)
+        return;
+    const QString k = trimBlanks(key);
+    for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
+        if (!it->key.isEmpty() && sameName(it->key, k)) {
+            s->lines.erase(it);
+            return;
+        }
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    std::erase_if(sections_, [&](const Section &s) { return sameName(s.name, section); });
+}
+
+void IniFile::save() const
+{
+    QByteArray out;
+    auto put = [&out](const Line &line) {
+        if (line.key.isEmpty())
+            out += line.text.toUtf8();
+        else
+            out += line.key.toUtf8() + '=' + line.text.toUtf8();
+        out += '\n';
+    };
+    for (const Line &line : preamble_)
+        put(line);
+    for (const Section &s : sections_) {
+        out += '[' + s.name.toUtf8() + "]\n";
+        for (const Line &line : s.lines)
+            put(line);
+    }
+
+    const QString folder = QFileInfo(fileName_).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), ec);
+        if (ec)
+            throwCreateError(fileName_, QString::fromLocal8Bit(ec.message()));
+    }
+    WriteFileAtomically(fileName_, out);
+}
+
+} // namespace kv

@@ -1,0 +1,214 @@
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Component.h"
+#include "platform/core/Controls.h"
+#include "support/ScopedFormatSettings.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// Records the order in which Loaded() reaches the components.
+class Probe : public TComponent {
+public:
+    Probe(QObject *owner, QStringList *log) : TComponent(owner), log_(log) {}
+    void Loaded() override { log_->append(objectName()); }
+
+private:
+    QStringList *log_;
+};
+
+TEST(Component, FormKeepsOwnedComponentsInCreationOrderAndFindsThemWithoutCase)
+{
+    TForm form;
+    auto *box = form.create<TGroupBox>(QStringLiteral("GroupBox1"));
+    auto *inner = form.create<TEdit>(QStringLiteral("EInner"), box);
+    auto *outer = form.create<TEdit>(QStringLiteral("EOuter"));
+
+    EXPECT_EQ(form.Components(), (QList<QObject *>{box, inner, outer}));
+    EXPECT_EQ(inner->parentWidget(), box); // visual parent differs from the owner
+    EXPECT_EQ(TForm::ownerOf(inner), &form);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("einner")), inner);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("GROUPBOX1")), box);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("missing")), nullptr);
+    EXPECT_EQ(form.FindComponent(QString()), nullptr);
+
+    delete inner;
+    EXPECT_EQ(form.Components(), (QList<QObject *>{box, outer}));
+    form.RemoveComponent(outer);
+    EXPECT_EQ(TForm::ownerOf(outer), nullptr);
+    EXPECT_EQ(form.ComponentCount(), 1);
+}
+
+TEST(Component, LoadedRunsInOwnershipOrder)
+{
+    QStringList log;
+    TForm form;
+    form.create<Probe>(QStringLiteral("B"), nullptr, &log);
+    form.create<TEdit>(QStringLiteral("NotLoadable"));
+    form.create<Probe>(QStringLiteral("A"), nullptr, &log);
+    form.LoadedAll();
+    EXPECT_EQ(log, (QStringList{"B", "A"}));
+}
+
+TEST(Component, ClassNameHasNoNamespace)
+{
+    TForm form;
+    EXPECT_EQ(form.ClassName(), QStringLiteral("TForm"));
+    TEdit edit;
+    EXPECT_EQ(classNameOf(&edit), QStringLiteral("TEdit"));
+}
+
+TEST(ClassRegistry, CreatesRegisteredClassesByNameWithoutCase)
+{
+    RegisterStandardControls();
+    TForm form;
+    QObject *c = CreateComponent(QStringLiteral("tedit"), &form, &form);
+    ASSERT_NE(qobject_cast<TEdit *>(c), nullptr);
+    EXPECT_EQ(form.Components().last(), c);
+    EXPECT_EQ(static_cast<QWidget *>(c)->parentWidget(), &form);
+    EXPECT_TRUE(IsClassRegistered(QStringLiteral("TLABEL")));
+    EXPECT_EQ(CreateComponent(QStringLiteral("TNoSuchClass"), &form, &form), nullptr);
+}
+
+TEST(Controls, ChangeSignalsFollowProgrammaticChangesOnlyWhenTheValueDiffers)
+{
+    TRxSpinEdit spin;
+    int spinChanges = 0;
+    QObject::connect(&spin, &TRxSpinEdit::valueChanged, [&] { ++spinChanges; });
+    spin.setProperty("Value", 3.0);
+    spin.setProperty("Value", 3.0);
+    EXPECT_EQ(spinChanges, 1);
+
+    TComboBox combo;
+    combo.setItems({QStringLiteral("EAN 13"), QStringLiteral("EAN 8")});
+    combo.setText(QString());
+    int comboChanges = 0;
+    QObject::connect(&combo, &TComboBox::editTextChanged, [&] { ++comboChanges; });
+    combo.setProperty("Text", QStringLiteral("EAN 8"));
+    EXPECT_EQ(combo.currentIndex(), 1);
+    combo.setProperty("Text", QStringLiteral("Typed by hand"));
+    EXPECT_EQ(combo.Text(), QStringLiteral("Typed by hand"));
+    combo.setProperty("Text", QStringLiteral("Typed by hand"));
+    EXPECT_EQ(comboChanges, 2);
+}
+
+TEST(Controls, SpinEditsHaveTheWholeIntegerRangeAndReadAsWholeNumbers)
+{
+    TRxSpinEdit spin;
+    spin.setValueType(TRxSpinEdit::vtFloat);
+    spin.setValue(-2147483648.0);
+    EXPECT_EQ(spin.value(), -2147483648.0);
+    spin.setValue(2.75);
+    EXPECT_EQ(spin.AsInteger(), 2);
+    spin.setValue(-2.75);
+    EXPECT_EQ(spin.AsInteger(), -2);
+
+    TRxSpinEdit whole;
+    for (const auto &[stored, shown] : {std::pair{2.5, 2.0}, {3.5, 4.0}, {-2.5, -2.0}, {2.4, 2.0}}) {
+        whole.setProperty("Value", stored);
+        EXPECT_EQ(whole.value(), shown) << stored;
+    }
+}
+
+TEST(Controls, SpinEditsReadAndShowTheProgramsSeparators)
+{
+    using V = TRxSpinEdit::ValueTypeKind;
+    const struct {
+        const char *typed;
+        V type;
+        char16_t decimal;
+        double value;
+        const char *shown;
+    } rows[] = {
+        {"12,5", V::vtFloat, u',', 12.5, "12,50"},
+        {"12.5", V::vtFloat, u',', 12.5, "12,50"}, // either mark is the decimal separator
+        {"-3,25", V::vtFloat, u',', -3.25, "-3,25"},
+        {",5", V::vtFloat, u',', 0.5, "0,50"},
+        {"50", V::vtFloat, u',', 50, "50,00"},
+        {"12.5", V::vtFloat, u'.', 12.5, "12.50"},
+        {"12,5", V::vtFloat, u'.', 12.5, "12.50"},
+        {"1,257", V::vtFloat, u',', 1.25, "1,25"}, // a third decimal is not taken
+        {"125", V::vtInteger, u',', 125, "125"},
+        {"12,5", V::vtInteger, u',', 125, "125"}, // a whole number takes no separator
+        {"1x2", V::vtInteger, u',', 12, "12"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed);
+        FormatSettings fs;
+        fs.decimalSeparator = QChar(row.decimal);
+        fs.thousandSeparator = row.decimal == u',' ? u'.' : u',';
+        ScopedFormatSettings separators{fs};
+        TRxSpinEdit spin;
+        spin.setValueType(row.type);
+        spin.setValue(7);
+        QTest::keyClick(&spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&spin, QString::fromLatin1(row.typed));
+        QTest::keyClick(&spin, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(spin.value(), row.value);
+        EXPECT_EQ(spin.text(), QString::fromLatin1(row.shown));
+    }
+    // Values set by code show the same way.
+    ScopedFormatSettings brazil{FormatSettings{}};
+    TRxSpinEdit measure;
+    measure.setValueType(TRxSpinEdit::vtFloat);
+    measure.setValue(50);
+    EXPECT_EQ(measure.text(), QStringLiteral("50,00"));
+    measure.setValue(-2147483648.0);
+    EXPECT_EQ(measure.text(), QStringLiteral("-2147483648,00"));
+}
+
+TEST(Controls, CurrencyEditRoundsTheTypedDecimal)
+{
+    ScopedFormatSettings brazil{FormatSettings{}};
+    for (const auto &[typed, shown] :
+         {std::pair{"2,675", "2,68"}, {"1,005", "1,01"}, {"1.234,5", "1.234,50"}}) {
+        TCurrencyEdit money;
+        money.setText(QString::fromLatin1(typed));
+        emit money.editingFinished();
+        EXPECT_EQ(money.text(), QString::fromLatin1(shown)) << typed;
+    }
+}
+
+TEST(Controls, MemoTextSplitsAtEveryKindOfLineBreak)
+{
+    TMemo memo;
+    memo.setText(QStringLiteral("A\r\nB\nC\rD\r\n"));
+    EXPECT_EQ(memo.Lines(), (QStringList{"A", "B", "C", "D"}));
+    EXPECT_EQ(memo.Text(), QStringLiteral("A\r\nB\r\nC\r\nD\r\n"));
+    memo.setText(QString());
+    EXPECT_TRUE(memo.Lines().isEmpty());
+    EXPECT_EQ(memo.Text(), QString());
+    // As the platform's memo counts lines: a final break adds none, a lone break is one empty line.
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {{"\r\n", {""}}, {"A\r\n\r\n", {"A", ""}}, {"\n\n", {"", ""}}, {"A", {"A"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        memo.setText(c.text);
+        EXPECT_EQ(memo.Lines(), c.lines);
+        memo.setLines({QStringLiteral("X")});
+        memo.setLines(c.lines);
+        EXPECT_EQ(memo.Lines(), c.lines);
+        EXPECT_EQ(memo.Text(), c.lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    }
+}
+
+TEST(Controls, FontComboKeepsANameThatIsNotInstalled)
+{
+    TFontComboBox fonts;
+    int changes = 0;
+    QObject::connect(&fonts, &TFontComboBox::fontNameChanged, [&] { ++changes; });
+    fonts.setFontName(QStringLiteral("Abadi MT Condensed Light"));
+    EXPECT_EQ(fonts.FontName(), QStringLiteral("Abadi MT Condensed Light"));
+    fonts.setFontName(QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(fonts.FontName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(fonts.currentFont().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(changes, 2);
+}
+
+} // namespace
