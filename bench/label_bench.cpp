@@ -66,8 +66,9 @@ void BM_BuildSheet(benchmark::State &state)
     d.EEntreColunas->setValue(2);
     d.EEntreLinhas->setValue(2);
     d.BMakeBarCodeClick();
+    const kv::SheetValues values = kv::SheetValuesOf(d);
     for (auto _ : state) {
-        QImage sheet = kv::BuildSheetImage(d);
+        QImage sheet = kv::BuildSheetImage(values);
         benchmark::DoNotOptimize(sheet);
     }
     state.SetItemsProcessed(state.iterations());

@@ -109,9 +109,8 @@ void ShowLabelDialog(const KvVariant *params)
     if (!messageSink().attended())
         QTimer::singleShot(0, dialog.get(), [shown = dialog.get()] { shown->close(); });
     dialog->exec();
+    // The configuration dialog was only hidden, its settings saved; it goes with the dialog.
     dialog.reset();
-    // The configuration dialog was only hidden, its settings saved; it goes with the call.
-    delete Confs.data();
     // A host may end as soon as the call returns: a label still on its way to a network printer
     // gets there first.
     WaitForNetworkDeliveries(NetworkDeliveryWaitMs);
@@ -198,7 +197,6 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
         runGuarded([&] { d.FormClose(); });
     }
     dialog.reset();
-    delete Confs.data();
     return !sink->failed;
 }
 

@@ -132,6 +132,8 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
 
 TMainBarcode::~TMainBarcode()
 {
+    // Its section is saved as it goes, while this dialog's path manager still stands.
+    delete confs_.data();
     // The edit goes with the children, after this part of the form: it must not call back.
     eCodCor->removeEventFilter(this);
 }
@@ -297,7 +299,10 @@ void TMainBarcode::FormCreate()
 
 void TMainBarcode::FormShow()
 {
-    Confs = new TConfs();
+    // Each showing makes the configuration dialog anew; the one of an earlier showing goes.
+    delete confs_.data();
+    confs_ = new TConfs();
+    Confs = confs_;
     Confs->close();
 }
 

@@ -148,6 +148,8 @@ private:
     QStringList CompositionInputs() const;
     // The inputs of the last composition; empty before the first.
     QStringList composedFrom_;
+    // The configuration dialog of the last showing: hidden, never freed before this dialog.
+    QPointer<TConfs> confs_;
     template <class T> T *addEntry(const QString &name, const QString &label, int left, int top, int width);
 };
 
@@ -169,7 +171,7 @@ QImage NewBitmap(long long width, long long height, long long maxSide, long long
 // The properties the label dialog keeps in its settings section, in the order they are written.
 QStringList MainBarcodeStoredProps();
 
-// The label dialog while it exists, and the configuration dialog it created.
+// The label dialog while it exists, and the configuration dialog it created and owns.
 extern QPointer<TMainBarcode> MainBarcode;
 extern QPointer<TConfs> Confs;
 

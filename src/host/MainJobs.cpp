@@ -39,18 +39,18 @@ long long pixelsOf(long long units)
     return UnitsToPixels(static_cast<int>(clampUnits(units)));
 }
 
-long long sheetWidth(const TMainBarcode &d)
+long long sheetWidth(const SheetValues &v)
 {
-    const long long cell = static_cast<long long>(d.EBarWidth->AsInteger()) + d.EEntreColunas->AsInteger();
-    return pixelsOf(clampUnits(cell) * d.EColunas->AsInteger());
+    const long long cell = static_cast<long long>(v.labelWidth) + v.columnGap;
+    return pixelsOf(clampUnits(cell) * v.columns);
 }
 
 // The bottom margin enters twice and the top margin not at all; rows multiply the converted cell.
-long long sheetHeight(const TMainBarcode &d)
+long long sheetHeight(const SheetValues &v)
 {
-    const long long bottom = d.EMargemInferior->AsInteger();
-    const long long cell = d.EBarHeight->AsInteger() + bottom + bottom + d.EEntreLinhas->AsInteger();
-    return pixelsOf(cell) * d.ELinhas->AsInteger();
+    const long long bottom = v.bottomMargin;
+    const long long cell = v.labelHeight + bottom + bottom + v.rowGap;
+    return pixelsOf(cell) * v.rows;
 }
 
 // Whether a label at `position` (the index-th of a run advancing by `step`) and the labels after
@@ -73,34 +73,50 @@ void saveSheet(const QImage &sheet, const QString &fileName)
 
 } // namespace
 
-QSize SheetSize(const TMainBarcode &dialog)
+SheetValues SheetValuesOf(const TMainBarcode &dialog)
+{
+    SheetValues v;
+    v.label = dialog.Im->Picture();
+    v.previewWidth = dialog.Im->width();
+    v.labelWidth = dialog.EBarWidth->AsInteger();
+    v.labelHeight = dialog.EBarHeight->AsInteger();
+    v.columnGap = dialog.EEntreColunas->AsInteger();
+    v.rowGap = dialog.EEntreLinhas->AsInteger();
+    v.topMargin = dialog.EMargemSuperior->AsInteger();
+    v.bottomMargin = dialog.EMargemInferior->AsInteger();
+    v.columns = dialog.EColunas->AsInteger();
+    v.rows = dialog.ELinhas->AsInteger();
+    v.copies = dialog.EQtdCopias->AsInteger();
+    v.title = QStringLiteral("Etiqueta Ref ") + dialog.eBarCode->text();
+    return v;
+}
+
+QSize SheetSize(const SheetValues &values)
 {
     auto side = [](long long pixels) {
         return static_cast<int>(
             std::clamp<long long>(pixels, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     };
-    return QSize(side(sheetWidth(dialog)), side(sheetHeight(dialog)));
+    return QSize(side(sheetWidth(values)), side(sheetHeight(values)));
 }
 
-QImage BuildSheetImage(const TMainBarcode &dialog)
+QImage BuildSheetImage(const SheetValues &values)
 {
-    const long long width = sheetWidth(dialog);
-    const long long height = sheetHeight(dialog);
+    const long long width = sheetWidth(values);
+    const long long height = sheetHeight(values);
     if (width <= 0 || height <= 0)
         return QImage();
     QImage sheet = NewBitmap(width, height, MaxSheetSide, MaxSheetPixels, QStringLiteral("a sheet"));
     sheet.fill(Qt::white);
 
-    const QImage label = dialog.Im->Picture();
+    const QImage &label = values.label;
     // Gaps between columns are pixels here, between rows label units; the top margin is pixels.
-    const long long columnStep =
-        static_cast<long long>(dialog.EEntreColunas->AsInteger()) + dialog.Im->width();
-    const long long rowPitch =
-        pixelsOf(static_cast<long long>(dialog.EBarHeight->AsInteger()) + dialog.EEntreLinhas->AsInteger());
-    const long long rows = dialog.ELinhas->AsInteger();
-    const long long columns = dialog.EColunas->AsInteger();
+    const long long columnStep = static_cast<long long>(values.columnGap) + values.previewWidth;
+    const long long rowPitch = pixelsOf(static_cast<long long>(values.labelHeight) + values.rowGap);
+    const long long rows = values.rows;
+    const long long columns = values.columns;
     QPainter painter(&sheet);
-    long long y = dialog.EMargemSuperior->AsInteger();
+    long long y = values.topMargin;
     for (long long row = 0; row < rows && !runIsOver(y, rowPitch, label.height(), height, row);
          ++row, y += rowPitch) {
         long long x = 0;
@@ -120,8 +136,9 @@ void TMainBarcode::PrintSheet()
     if (Im->width() < 50 || LabelOutdated())
         BMakeBarCodeClick();
 
-    const QSize size = SheetSize(*this);
-    const QImage sheet = BuildSheetImage(*this);
+    const SheetValues values = SheetValuesOf(*this);
+    const QSize size = SheetSize(values);
+    const QImage sheet = BuildSheetImage(values);
     const QString fileName = Dir->ApDir() + QLatin1String("/tmp/barcode.bmp");
     saveSheet(sheet, fileName);
 
@@ -130,21 +147,20 @@ void TMainBarcode::PrintSheet()
     TQuickRep *rep = report->QuickRep1;
     rep->setPageWidth(std::max(size.width(), 0));
     rep->setPageLength(std::max(size.height(), 0));
-    rep->setReportTitle(QStringLiteral("Etiqueta Ref ") + eBarCode->text());
+    rep->setReportTitle(values.title);
     // The image stays 8 pixels in from its band's edge while it is as large as the page; the
     // report grows the printed page by that offset and by the top margin, so the whole sheet
     // reaches the paper.
-    report->ImBarCode->setTop(EMargemSuperior->AsInteger());
+    report->ImBarCode->setTop(values.topMargin);
     report->ImBarCode->setWidth(rep->width());
     report->ImBarCode->setHeight(rep->height());
     // What prints is the sheet as read back from its file.
     report->ImBarCode->LoadPicture(fileName);
 
-    const int copies = EQtdCopias->AsInteger();
-    if (copies == 1 && !SkipPreview)
+    if (values.copies == 1 && !SkipPreview)
         rep->Preview();
     else
-        for (int copy = 0; copy < copies; ++copy)
+        for (int copy = 0; copy < values.copies; ++copy)
             rep->Print();
 }
 

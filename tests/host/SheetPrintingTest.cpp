@@ -176,12 +176,37 @@ TEST_F(SheetPrintingTest, SheetFileHoldsTheGridOfLabels)
 TEST_F(SheetPrintingTest, BuildsTheSheetWithoutPrinting)
 {
     set({40, 2, 3, 23, 0, 0, 1, 0}, 3);
-    const QImage sheet = BuildSheetImage(*d);
+    const QImage sheet = BuildSheetImage(SheetValuesOf(*d));
     EXPECT_EQ(sheet.size(), QSize(547, 99));
     EXPECT_EQ(sheet.pixel(2 + ImWidth, 0), qRgb(0, 0, 0));
     EXPECT_EQ(sheet.pixel(2 + ImWidth - 1, 0), qRgb(255, 255, 255));
     EXPECT_FALSE(QFile::exists(sheetFile()));
     EXPECT_TRUE(pdfFiles(pdfs.path()).isEmpty());
+}
+
+// The sheet is made from its values alone, as a batch run or another dialog would give them.
+TEST(SheetValues, ASheetIsBuiltFromItsValuesWithoutADialog)
+{
+    SheetValues values;
+    values.label = QImage(10, 10, QImage::Format_RGB32);
+    values.label.fill(Qt::black);
+    values.previewWidth = 10;
+    values.labelWidth = 5;  // units: 21 pixels a cell with the gap
+    values.columnGap = 5;   // pixels
+    values.labelHeight = 3; // units: 13 pixels a row
+    values.topMargin = 2;
+    values.columns = 2;
+    values.rows = 1;
+    EXPECT_EQ(SheetSize(values), QSize(UnitsToPixels(10 * 2), UnitsToPixels(3)));
+    const QImage sheet = BuildSheetImage(values);
+    ASSERT_EQ(sheet.size(), SheetSize(values));
+    EXPECT_EQ(sheet.pixel(0, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(sheet.pixel(0, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(sheet.pixel(9, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(sheet.pixel(14, 2), qRgb(255, 255, 255)); // the gap
+    EXPECT_EQ(sheet.pixel(15, 2), qRgb(0, 0, 0));       // the second column
+    values.columns = 0;
+    EXPECT_TRUE(BuildSheetImage(values).isNull());
 }
 
 TEST_F(SheetPrintingTest, CopiesPrintOneJobEachWithoutPreview)
@@ -370,7 +395,7 @@ TEST_F(SheetPrintingTest, EmptySheetStillPrintsAnEmptyPage)
         set(c.measures, 1);
         d->SkipPreview = true;
         printSheet();
-        EXPECT_TRUE(BuildSheetImage(*d).isNull());
+        EXPECT_TRUE(BuildSheetImage(SheetValuesOf(*d)).isNull());
         EXPECT_TRUE(QFile::exists(sheetFile()));
         EXPECT_TRUE(readBytes(sheetFile()).isEmpty());
         ASSERT_EQ(pdfFiles(pdfs.path()).size(), 1);
@@ -382,7 +407,7 @@ TEST_F(SheetPrintingTest, SheetTooLargeIsRefused)
 {
     set({40, 2, 3, 23, 0, 0, 1, 0}, 1);
     d->EColunas->setValue(100000);
-    EXPECT_THROW(BuildSheetImage(*d), Exception);
+    EXPECT_THROW(BuildSheetImage(SheetValuesOf(*d)), Exception);
     d->SkipPreview = true;
     EXPECT_THROW(d->PrintSheet(), Exception);
     EXPECT_TRUE(pdfFiles(pdfs.path()).isEmpty());
