@@ -7,12 +7,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using kv::IniFile;
 
@@ -256,20 +254,15 @@ TEST_F(IniFileTest, WriteFailingHalfwayKeepsTheOldFileWhole)
     ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QString(8192, u'n'));
 
     // A file size limit makes the write of the new contents fail part of the way through.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        ini.save();
-    } catch (const kv::EInOutError &e) {
-        threw = e.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path()));
+    {
+        const ScopedFileSizeLimit limit(1024);
+        try {
+            ini.save();
+        } catch (const kv::EInOutError &e) {
+            threw = e.message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path()));
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_TRUE(threw);
     EXPECT_EQ(readBytes(path()), old);
