@@ -86,6 +86,9 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     QFont face(QString::fromLatin1(FormFontFamily));
     face.setPixelSize(FormFontPixels);
     setFont(face);
+    // The form's own handlers are set before its components come up, so that a component may
+    // take them over.
+    OnShow = [this](QObject *) { FormShow(); };
 
     Bar = create<TBarcode>(QStringLiteral("Bar"));
     Bar->setHeight(50);
@@ -589,13 +592,6 @@ bool TMainBarcode::eventFilter(QObject *watched, QEvent *event)
             runGuarded([this] { eCodCorExit(); });
     }
     return TForm::eventFilter(watched, event);
-}
-
-void TMainBarcode::showEvent(QShowEvent *event)
-{
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        runGuarded([this] { FormShow(); });
 }
 
 void TMainBarcode::closeEvent(QCloseEvent *event)

@@ -230,6 +230,7 @@ class TKvPageControl;
 // A page of a page control: its caption is the tab's text.
 class TTabSheet : public QWidget {
     Q_OBJECT
+    Q_CLASSINFO("AcceptsControls", "true")
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 public:
     // A sheet made inside a page control becomes its last page.

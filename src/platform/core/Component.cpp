@@ -1,6 +1,10 @@
 #include "platform/core/Component.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMetaClassInfo>
+
+#include "platform/core/Messages.h"
 
 namespace kv {
 
@@ -73,8 +77,58 @@ void TForm::LoadedAll()
             loadable->Loaded();
 }
 
+void TForm::setKeyPreview(bool on)
+{
+    if (on == keyPreview_)
+        return;
+    keyPreview_ = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TForm::keyDown(QKeyEvent *event)
+{
+    if (!OnKeyDown)
+        return false;
+    int key = event->key();
+    const auto handler = OnKeyDown; // the handler may replace itself
+    runGuarded([&] { handler(this, key, event->modifiers()); });
+    return key == 0;
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && OnShow) {
+        const auto handler = OnShow;
+        runGuarded([&] { handler(this); });
+    }
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (keyPreview_ && event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        // An ignored key press travels on to the parents of its receiver: preview it once.
+        const bool travelling = event == previewed_ && previewedBy_ && widget->isAncestorOf(previewedBy_);
+        if (widget->window() == this && !travelling) {
+            previewed_ = event;
+            previewedBy_ = widget;
+            if (keyDown(static_cast<QKeyEvent *>(event)))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm::keyPressEvent(QKeyEvent *event)
 {
+    if (!keyPreview_ && keyDown(event)) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         return;
@@ -85,6 +139,15 @@ void TForm::keyPressEvent(QKeyEvent *event)
 QString TForm::ClassName() const
 {
     return classNameOf(this);
+}
+
+bool AcceptsControls(const QWidget *control)
+{
+    if (!control)
+        return false;
+    const QMetaObject *meta = control->metaObject();
+    const int index = meta->indexOfClassInfo("AcceptsControls");
+    return index >= 0 && qstrcmp(meta->classInfo(index).value(), "true") == 0;
 }
 
 TForm *TForm::ownerOf(const QObject *component)

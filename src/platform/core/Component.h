@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
 // Components that need all their properties before they can work implement Loaded(); the
@@ -29,6 +31,8 @@ public:
 // order is kept here rather than taken from children().
 class TForm : public QDialog {
     Q_OBJECT
+    Q_CLASSINFO("AcceptsControls", "true")
+    Q_PROPERTY(bool KeyPreview READ KeyPreview WRITE setKeyPreview)
 public:
     explicit TForm(QWidget *parent = nullptr);
     ~TForm() override;
@@ -64,7 +68,18 @@ public:
 
     static TForm *ownerOf(const QObject *component);
 
+    // The form's own event handlers, which a component of the form may take over and chain.
+    // OnShow runs each time the form is shown, through the guard of user actions; OnKeyDown sees
+    // the key presses of the form's controls first when KeyPreview is on (a key set to 0 is
+    // consumed), else those that no control takes.
+    std::function<void(QObject *sender)> OnShow;
+    std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    bool KeyPreview() const { return keyPreview_; }
+    void setKeyPreview(bool on);
+
 protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Escape does nothing: these forms close only through their own buttons or the close box,
     // which run the close handler.
     void keyPressEvent(QKeyEvent *event) override;
@@ -74,10 +89,19 @@ signals:
     void destroying();
 
 private:
+    // Runs OnKeyDown for one key press; true when the handler consumed it.
+    bool keyDown(QKeyEvent *event);
     QList<QObject *> components_;
+    bool keyPreview_ = false;
+    const QEvent *previewed_ = nullptr;
+    QPointer<QWidget> previewedBy_;
 };
 
 // The class name of any object without namespace.
 QString classNameOf(const QObject *object);
+
+// Whether controls may be placed inside `control` (forms, panels, group boxes, tab sheets): the
+// class says so with Q_CLASSINFO("AcceptsControls", "true"), which subclasses inherit.
+bool AcceptsControls(const QWidget *control);
 
 } // namespace kv

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 
@@ -313,6 +314,45 @@ TBitBtn::TBitBtn(QWidget *parent) : QToolButton(parent)
     setIconSize(QSize(32, 32));
 }
 
+TPanel::TPanel(QWidget *parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    resize(185, 41);
+}
+
+void TPanel::setCaption(const QString &caption)
+{
+    caption_ = caption;
+    update();
+}
+
+QColor TPanel::Color() const
+{
+    return palette().color(QPalette::Active, QPalette::Window);
+}
+
+void TPanel::setColor(const QColor &c)
+{
+    QPalette p = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Window, c);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TPanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (caption_.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignCenter, caption_);
+}
+
+TRadioButton::TRadioButton(QWidget *parent) : QRadioButton(parent) {}
+
 TSpeedButton::TSpeedButton(QWidget *parent) : QToolButton(parent)
 {
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -346,6 +386,8 @@ void RegisterStandardControls()
     RegisterControlClass<TMemo>("TMemo");
     RegisterControlClass<TGroupBox>("TGroupBox");
     RegisterControlClass<TImage>("TImage");
+    RegisterControlClass<TPanel>("TPanel");
+    RegisterControlClass<TRadioButton>("TRadioButton");
     RegisterControlClass<TBitBtn>("TBitBtn");
     RegisterControlClass<TSpeedButton>("TSpeedButton");
     RegisterControlClass<TFilenameEdit>("TFilenameEdit");

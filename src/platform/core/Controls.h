@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QDoubleSpinBox>
 #include <QStringList>
 
@@ -160,12 +161,41 @@ public:
 
 class TGroupBox : public QGroupBox {
     Q_OBJECT
+    Q_CLASSINFO("AcceptsControls", "true")
     Q_PROPERTY(QString Caption READ title WRITE setTitle)
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
 public:
     explicit TGroupBox(QWidget *parent = nullptr);
     QColor Color() const;
     void setColor(const QColor &c);
+};
+
+// A raised panel with its caption centred; other controls go inside it.
+class TPanel : public QFrame {
+    Q_OBJECT
+    Q_CLASSINFO("AcceptsControls", "true")
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+public:
+    explicit TPanel(QWidget *parent = nullptr);
+    const QString &Caption() const { return caption_; }
+    void setCaption(const QString &caption);
+    QColor Color() const;
+    void setColor(const QColor &c);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString caption_;
+};
+
+class TRadioButton : public QRadioButton {
+    Q_OBJECT
+    Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+public:
+    explicit TRadioButton(QWidget *parent = nullptr);
 };
 
 class TImage : public QLabel {
