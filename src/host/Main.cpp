@@ -105,6 +105,10 @@ TMainBarcode::TMainBarcode(QWidget *parent) : TForm(parent)
     Dir = create<TKvPathManager>(QStringLiteral("Dir"));
     Dir->setVerificarVersao(false);
     Dir->setApName(QStringLiteral("Kv_Tovo"));
+    KvFormDesigner1 = create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
+    KvFormDesigner1->setClearBeforeLoad(false);
+    KvFormDesigner1->setShowNonVisual(false);
+    KvFormDesigner1->SetKvPathManager(Dir);
     Conf = create<TFormStorage>(QStringLiteral("Conf"));
     Conf->setActive(false);
     Conf->setStoredProps(MainBarcodeStoredProps());

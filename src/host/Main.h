@@ -1,6 +1,7 @@
 #pragma once
 
 #include "barcode/Barcode.h"
+#include "customisation/KvFormDesigner.h"
 #include "platform/db/Bde.h"
 #include "platform/devices/ComPort.h"
 #include "platform/core/Component.h"
@@ -128,6 +129,7 @@ public:
     TBarcode *Bar;
     TFormStorage *Conf;
     TKvPathManager *Dir;
+    TKvFormDesigner *KvFormDesigner1;
     TComPort *Com;
     // The host's database (alias "Tovo" in the system folder) and its colour tables, opened at
     // their first use.

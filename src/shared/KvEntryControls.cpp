@@ -110,6 +110,13 @@ void TTabSheet::setCaption(const QString &caption)
         pages->setTabText(pages->indexOf(this), caption);
 }
 
+void TTabSheet::setTabVisible(bool on)
+{
+    tabVisible_ = on;
+    if (TKvPageControl *pages = PageControl())
+        pages->setTabVisible(pages->indexOf(this), on);
+}
+
 TKvPageControl::TKvPageControl(QWidget *parent) : QTabWidget(parent) {}
 
 void TKvPageControl::Loaded()

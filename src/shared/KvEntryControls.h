@@ -232,6 +232,7 @@ class TTabSheet : public QWidget {
     Q_OBJECT
     Q_CLASSINFO("AcceptsControls", "true")
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(bool TabVisible READ TabVisible WRITE setTabVisible)
 public:
     // A sheet made inside a page control becomes its last page.
     explicit TTabSheet(QWidget *parent = nullptr);
@@ -239,9 +240,13 @@ public:
     void setPageControl(TKvPageControl *pageControl);
     QString Caption() const { return caption_; }
     void setCaption(const QString &caption);
+    // Whether the page's tab shows; a hidden page cannot be chosen.
+    bool TabVisible() const { return tabVisible_; }
+    void setTabVisible(bool on);
 
 private:
     QString caption_;
+    bool tabVisible_ = true;
 };
 
 // Page control with pages named by a list: each line of NewPage that no page has as its caption

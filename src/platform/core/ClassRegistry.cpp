@@ -42,6 +42,12 @@ bool IsClassRegistered(const QString &className)
     return find(className) != nullptr;
 }
 
+QString RegisteredClassName(const QString &className)
+{
+    const Entry *e = find(className);
+    return e ? e->name : QString();
+}
+
 QObject *CreateComponent(const QString &className, TForm *owner, QWidget *parent)
 {
     Entry *e = find(className);

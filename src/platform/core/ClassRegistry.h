@@ -18,6 +18,8 @@ using ComponentFactory = std::function<QObject *(TForm *owner, QWidget *parent)>
 // regard to case.
 void RegisterClass(const QString &className, ComponentFactory factory);
 bool IsClassRegistered(const QString &className);
+// The name a class was registered under (its own spelling); empty when it is unknown.
+QString RegisteredClassName(const QString &className);
 // Null when the class is unknown.
 QObject *CreateComponent(const QString &className, TForm *owner, QWidget *parent);
 QStringList RegisteredClasses();

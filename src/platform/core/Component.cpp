@@ -10,7 +10,13 @@ namespace kv {
 
 namespace {
 const char *const OwnerProperty = "kvOwner";
+
+QList<TForm *> &formsInOrder()
+{
+    static QList<TForm *> forms;
+    return forms;
 }
+} // namespace
 
 QString classNameOf(const QObject *object)
 {
@@ -25,10 +31,12 @@ TForm::TForm(QWidget *parent) : QDialog(parent)
     QFont face(QStringLiteral("DejaVu Sans Condensed"));
     face.setPixelSize(11);
     setFont(face);
+    formsInOrder().append(this);
 }
 
 TForm::~TForm()
 {
+    formsInOrder().removeAll(this);
     emit destroying();
     // Owned components die with their Qt parents; stop tracking them first so that their
     // destroyed() signals find nothing to update.
@@ -141,13 +149,28 @@ QString TForm::ClassName() const
     return classNameOf(this);
 }
 
+namespace {
+const char *classInfo(const QWidget *control, const char *name)
+{
+    const QMetaObject *meta = control->metaObject();
+    const int index = meta->indexOfClassInfo(name);
+    return index >= 0 ? meta->classInfo(index).value() : nullptr;
+}
+} // namespace
+
 bool AcceptsControls(const QWidget *control)
 {
-    if (!control)
-        return false;
-    const QMetaObject *meta = control->metaObject();
-    const int index = meta->indexOfClassInfo("AcceptsControls");
-    return index >= 0 && qstrcmp(meta->classInfo(index).value(), "true") == 0;
+    return control && qstrcmp(classInfo(control, "AcceptsControls"), "true") == 0;
+}
+
+bool IsWindowedControl(const QWidget *control)
+{
+    return control && qstrcmp(classInfo(control, "Windowed"), "false") != 0;
+}
+
+QList<TForm *> TForm::ApplicationForms()
+{
+    return formsInOrder();
 }
 
 TForm *TForm::ownerOf(const QObject *component)

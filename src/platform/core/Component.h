@@ -67,6 +67,9 @@ public:
     QString ClassName() const;
 
     static TForm *ownerOf(const QObject *component);
+    // The forms that exist, in the order they were made (the application's own list of the
+    // forms and data modules it owns).
+    static QList<TForm *> ApplicationForms();
 
     // The form's own event handlers, which a component of the form may take over and chain.
     // OnShow runs each time the form is shown, through the guard of user actions; OnKeyDown sees
@@ -103,5 +106,8 @@ QString classNameOf(const QObject *object);
 // Whether controls may be placed inside `control` (forms, panels, group boxes, tab sheets): the
 // class says so with Q_CLASSINFO("AcceptsControls", "true"), which subclasses inherit.
 bool AcceptsControls(const QWidget *control);
+// Whether `control` is a windowed control (it takes the focus, has a tab order and its own size
+// keys); labels, images and speed buttons say Q_CLASSINFO("Windowed", "false").
+bool IsWindowedControl(const QWidget *control);
 
 } // namespace kv

@@ -60,6 +60,153 @@ void setBounds(QWidget *control, int left, int top, int width, int height)
     control->setGeometry(left, top, width, height);
 }
 
+QColor ColorFromTColor(int value)
+{
+    if (value >= 0)
+        return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+    // The system colours the forms use, by their index.
+    const QPalette palette = QApplication::palette();
+    switch (value & 0xFF) {
+    case 4: // menu
+    case 15: // button face
+        return palette.color(QPalette::Button);
+    case 5: // window
+        return palette.color(QPalette::Base);
+    case 7: // menu text
+    case 18: // button text
+        return palette.color(QPalette::ButtonText);
+    case 13:
+        return palette.color(QPalette::Highlight);
+    case 14:
+        return palette.color(QPalette::HighlightedText);
+    case 16: // button shadow
+        return palette.color(QPalette::Dark);
+    case 17: // grey text
+        return palette.color(QPalette::Disabled, QPalette::Text);
+    default:
+        return palette.color(QPalette::WindowText);
+    }
+}
+
+namespace {
+
+const char *const AlignProperty = "kvAlign";
+
+// Lays out the aligned controls of one parent again whenever the parent changes size: top ones
+// stack down from the top, bottom ones up from the bottom, then left and right ones in what is
+// left, and client ones fill the rest.
+class ControlAligner : public QObject {
+public:
+    explicit ControlAligner(QWidget *parent) : QObject(parent) { parent->installEventFilter(this); }
+
+    void realign()
+    {
+        auto *parent = static_cast<QWidget *>(this->parent());
+        QRect free = parent->contentsRect();
+        const auto aligned = [parent](TAlign kind) {
+            QList<QWidget *> controls;
+            for (QObject *child : parent->children())
+                if (child->isWidgetType() && controlAlign(static_cast<QWidget *>(child)) == kind)
+                    controls.append(static_cast<QWidget *>(child));
+            return controls;
+        };
+        for (QWidget *c : aligned(TAlign::alTop)) {
+            c->setGeometry(free.left(), free.top(), free.width(), c->height());
+            free.setTop(free.top() + c->height());
+        }
+        for (QWidget *c : aligned(TAlign::alBottom)) {
+            c->setGeometry(free.left(), free.bottom() + 1 - c->height(), free.width(), c->height());
+            free.setBottom(free.bottom() - c->height());
+        }
+        for (QWidget *c : aligned(TAlign::alLeft)) {
+            c->setGeometry(free.left(), free.top(), c->width(), free.height());
+            free.setLeft(free.left() + c->width());
+        }
+        for (QWidget *c : aligned(TAlign::alRight)) {
+            c->setGeometry(free.right() + 1 - c->width(), free.top(), c->width(), free.height());
+            free.setRight(free.right() - c->width());
+        }
+        for (QWidget *c : aligned(TAlign::alClient))
+            c->setGeometry(free);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            realign();
+        return false;
+    }
+};
+
+// The focusable controls of one parent in their tab order.
+QList<QWidget *> tabOrderOf(QWidget *parent)
+{
+    QList<QWidget *> controls;
+    if (!parent)
+        return controls;
+    QWidget *first = parent->nextInFocusChain();
+    for (QWidget *w = first; w && w != parent; w = w->nextInFocusChain()) {
+        if (w->parentWidget() == parent && w->focusPolicy() != Qt::NoFocus && !controls.contains(w))
+            controls.append(w);
+        if (w->nextInFocusChain() == first)
+            break;
+    }
+    // Controls that left the focus chain (no focus policy) keep their place at the end.
+    for (QObject *child : parent->children())
+        if (child->isWidgetType() && !controls.contains(static_cast<QWidget *>(child)) &&
+            IsWindowedControl(static_cast<QWidget *>(child)) && !static_cast<QWidget *>(child)->isWindow())
+            controls.append(static_cast<QWidget *>(child));
+    return controls;
+}
+
+} // namespace
+
+TAlign controlAlign(const QWidget *control)
+{
+    const QVariant v = control->property(AlignProperty);
+    return v.isValid() ? static_cast<TAlign>(v.toInt()) : TAlign::alNone;
+}
+
+void setControlAlign(QWidget *control, TAlign align)
+{
+    control->setProperty(AlignProperty, static_cast<int>(align));
+    QWidget *parent = control->parentWidget();
+    if (!parent || align == TAlign::alNone || align == TAlign::alCustom)
+        return;
+    auto *aligner = parent->findChild<ControlAligner *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!aligner)
+        aligner = new ControlAligner(parent);
+    aligner->realign();
+}
+
+int controlTabOrder(const QWidget *control)
+{
+    return static_cast<int>(tabOrderOf(control->parentWidget()).indexOf(const_cast<QWidget *>(control)));
+}
+
+void setControlTabOrder(QWidget *control, int order)
+{
+    QList<QWidget *> controls = tabOrderOf(control->parentWidget());
+    controls.removeAll(control);
+    controls.insert(qBound(0, order, static_cast<int>(controls.size())), control);
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+bool controlTabStop(const QWidget *control)
+{
+    return control->focusPolicy() & Qt::TabFocus;
+}
+
+void setControlTabStop(QWidget *control, bool on)
+{
+    const int policy = control->focusPolicy();
+    if (on)
+        control->setFocusPolicy(policy == Qt::NoFocus ? Qt::StrongFocus : static_cast<Qt::FocusPolicy>(policy | Qt::TabFocus));
+    else
+        control->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy & ~Qt::TabFocus));
+}
+
 TLabel::TLabel(QWidget *parent) : QLabel(parent) {}
 
 TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}

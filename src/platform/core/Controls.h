@@ -36,8 +36,27 @@ bool FocusStaysInside(const QWidget *control, const QFocusEvent *event);
 // Places a control with the class library's geometry (left, top, width, height).
 void setBounds(QWidget *control, int left, int top, int width, int height);
 
+// A colour as stored files give it: the 32-bit colour value as a signed number, red in the low
+// byte; negative values name the system colours (window, window text, button face, ...).
+QColor ColorFromTColor(int value);
+
+// The class library's alignment of a control inside its parent, by its ordinal: none, top,
+// bottom, left, right, client (the space left), custom (placed by code). Aligned controls follow
+// the parent's size.
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+TAlign controlAlign(const QWidget *control);
+void setControlAlign(QWidget *control, TAlign align);
+
+// The control's place in the tab order of its parent's controls (0 first).
+int controlTabOrder(const QWidget *control);
+void setControlTabOrder(QWidget *control, int order);
+// Whether the control takes the focus with Tab.
+bool controlTabStop(const QWidget *control);
+void setControlTabStop(QWidget *control, bool on);
+
 class TLabel : public QLabel {
     Q_OBJECT
+    Q_CLASSINFO("Windowed", "false")
     Q_PROPERTY(QString Caption READ text WRITE setText)
 public:
     explicit TLabel(QWidget *parent = nullptr);
@@ -200,6 +219,7 @@ public:
 
 class TImage : public QLabel {
     Q_OBJECT
+    Q_CLASSINFO("Windowed", "false")
     Q_PROPERTY(QImage Picture READ Picture WRITE setPicture)
 public:
     explicit TImage(QWidget *parent = nullptr);
@@ -221,6 +241,7 @@ public:
 
 class TSpeedButton : public QToolButton {
     Q_OBJECT
+    Q_CLASSINFO("Windowed", "false")
     Q_PROPERTY(QString Caption READ text WRITE setText)
 public:
     explicit TSpeedButton(QWidget *parent = nullptr);

@@ -36,6 +36,21 @@ class EVariantTypeCastError : public Exception {
     using Exception::Exception;
 };
 
+// A component taken as a class it is not.
+class EInvalidCast : public Exception {
+public:
+    EInvalidCast() : Exception(QStringLiteral("Invalid class typecast")) {}
+};
+
+// A stored file names a class that no part of the program registered.
+class EClassNotFound : public Exception {
+public:
+    explicit EClassNotFound(const QString &className)
+        : Exception(QStringLiteral("Class %1 not found").arg(className))
+    {
+    }
+};
+
 // A failed file or device operation (settings file not written, ...).
 class EInOutError : public Exception {
 public:

@@ -276,6 +276,14 @@ void TDBEdit::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    if (charCase_ != ecNormal && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        const QString text = charCase_ == ecUpperCase ? event->text().toUpper() : event->text().toLower();
+        QKeyEvent cased(event->type(), event->key(), event->modifiers(), text, event->isAutoRepeat(),
+                        static_cast<ushort>(event->count()));
+        QLineEdit::keyPressEvent(&cased);
+        event->setAccepted(cased.isAccepted());
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 

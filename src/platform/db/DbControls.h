@@ -120,13 +120,20 @@ class TDBEdit : public QLineEdit, public TFieldDataLinkControl {
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
     Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(TEditCharCase CharCase READ CharCase WRITE setCharCase)
 public:
+    enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+    Q_ENUM(TEditCharCase)
+
     explicit TDBEdit(QWidget *parent = nullptr);
     // The link's switch, not the editor's own: the link decides what the editor allows.
     using TFieldDataLinkControl::setReadOnly;
 
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
+    // Typed letters are turned to upper or lower case as they are typed.
+    TEditCharCase CharCase() const { return charCase_; }
+    void setCharCase(TEditCharCase c) { charCase_ = c; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -137,6 +144,7 @@ private:
     void showField();
 
     bool showing_ = false;
+    TEditCharCase charCase_ = ecNormal;
 };
 
 // Memo of one field. Its text keeps line feeds as line breaks; Tab leaves it.
@@ -172,6 +180,7 @@ private:
 // Label that shows a field's display text; with AutoSize it takes the size of its text.
 class TDBText : public QLabel, public TFieldDataLinkControl {
     Q_OBJECT
+    Q_CLASSINFO("Windowed", "false")
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
     Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)

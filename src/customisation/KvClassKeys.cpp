@@ -1,0 +1,338 @@
+#include "customisation/KvClassKeys.h"
+
+#include "customisation/KvFormDesigner.h"
+#include "data/KvDbEdit.h"
+#include "platform/core/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Bde.h"
+#include "platform/db/DbControls.h"
+#include "platform/db/Fields.h"
+#include "shared/KvEntryControls.h"
+
+#include <iterator>
+
+namespace kv {
+
+namespace {
+
+const QString DataSourceKey = QStringLiteral("DataSource");
+const QString DataFieldKey = QStringLiteral("DataField");
+const QString CaptionKey = QStringLiteral("Caption");
+
+void setFontColour(QWidget *control, int value)
+{
+    QPalette p = control->palette();
+    p.setColor(QPalette::WindowText, ColorFromTColor(value));
+    p.setColor(QPalette::ButtonText, ColorFromTColor(value));
+    p.setColor(QPalette::Text, ColorFromTColor(value));
+    control->setPalette(p);
+}
+
+template <class T> T *as(QObject *component)
+{
+    auto *typed = qobject_cast<T *>(component);
+    if (!typed)
+        throw EInvalidCast();
+    return typed;
+}
+
+// The data source and field of a data-aware control, the current data source kept.
+template <class T> void restoreDataLink(TKvFormDesigner &d, T *control, const QString &section)
+{
+    control->setDataSource(d.FindDataSource(control->DataSource(), d.ReadString(section, DataSourceKey)));
+    control->setDataField(d.ReadString(section, DataFieldKey));
+}
+
+QObject *restoreEdit(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *edit = as<TEdit>(component);
+    d.RestoreControl(edit, section);
+    edit->setText(d.ReadString(section, QStringLiteral("Text")));
+    return edit;
+}
+
+QObject *restorePanel(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *panel = as<TPanel>(component);
+    d.RestoreControl(panel, section);
+    panel->setCaption(d.ReadString(section, CaptionKey));
+    panel->resize(panel->width(), d.ReadInteger(section, QStringLiteral("Height"), 100));
+    panel->resize(d.ReadInteger(section, QStringLiteral("Width"), 100), panel->height());
+    return panel;
+}
+
+QObject *restoreLabel(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *label = as<TLabel>(component);
+    d.RestoreControl(label, section);
+    label->setText(d.ReadString(section, CaptionKey));
+    QFont font = label->font();
+    font.setFamily(d.ReadString(section, QStringLiteral("FontName")));
+    font.setPointSize(qMax(1, d.ReadInteger(section, QStringLiteral("FontSize"), 10)));
+    label->setFont(font);
+    setFontColour(label, d.ReadInteger(section, QStringLiteral("FontColor"), 0));
+    label->adjustSize();
+    return label;
+}
+
+QObject *restoreDataSource(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *source = as<TDataSource>(component);
+    source->setObjectName(section);
+    QObject *dataSet = d.FindDataSet(d.ReadString(section, QStringLiteral("DataSet")));
+    source->setDataSet(dataSet ? as<TDataSet>(dataSet) : nullptr);
+    return source;
+}
+
+QObject *restoreTable(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *table = as<TTable>(component);
+    table->setTableName(d.ReadString(section, QStringLiteral("TableName")));
+    table->setDatabaseName(d.ReadString(section, QStringLiteral("DatabaseName")));
+    table->setObjectName(d.ReadString(section, QStringLiteral("Name")));
+    table->setMasterSource(d.FindDataSource(table->MasterSource(), d.ReadString(section, QStringLiteral("MasterSource"))));
+    table->setMasterFields(d.ReadString(section, QStringLiteral("MasterField")));
+    table->setIndexFieldNames(d.ReadString(section, QStringLiteral("IndexFieldName")));
+    table->SetActive(d.ReadBool(section, QStringLiteral("Active"), true));
+    return table;
+}
+
+// A statement of several lines keeps its first line in "Sql" and each further line in "Sql1",
+// "Sql2", ...: a one-line statement is stored unchanged.
+QStringList readSqlLines(TKvFormDesigner &d, const QString &section)
+{
+    QStringList lines;
+    if (!d.ValueExists(section, QStringLiteral("Sql")))
+        return lines;
+    lines.append(d.ReadString(section, QStringLiteral("Sql")));
+    for (int n = 1; d.ValueExists(section, QStringLiteral("Sql") + QString::number(n)); ++n)
+        lines.append(d.ReadString(section, QStringLiteral("Sql") + QString::number(n)));
+    return lines;
+}
+
+QObject *restoreQuery(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *query = as<TQuery>(component);
+    query->setObjectName(d.ReadString(section, QStringLiteral("Name")));
+    query->setDatabaseName(d.ReadString(section, QStringLiteral("DataBaseName")));
+    query->setSQL(readSqlLines(d, section));
+    query->setDataSource(d.FindDataSource(query->DataSource(), d.ReadString(section, DataSourceKey)));
+    query->SetActive(d.ReadBool(section, QStringLiteral("Active"), false));
+    query->setRequestLive(d.ReadBool(section, QStringLiteral("RequestLive"), true));
+    return query;
+}
+
+QObject *restoreDataAwareEdit(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *edit = as<TKvDbEdit>(component);
+    restoreDataLink(d, edit, section);
+    d.RestoreControl(edit, section);
+    const int charCase = d.ReadInteger(section, QStringLiteral("CharCase"), 0);
+    if (charCase >= TDBEdit::ecNormal && charCase <= TDBEdit::ecLowerCase)
+        edit->setCharCase(static_cast<TDBEdit::TEditCharCase>(charCase));
+    return edit;
+}
+
+QObject *restoreRadioGroup(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *group = as<TKvDBRadioGroup>(component);
+    d.RestoreControl(group, section);
+    restoreDataLink(d, group, section);
+    group->setTitle(d.ReadString(section, CaptionKey));
+    QStringList lines;
+    d.ReadStringList(QStringLiteral("Itens"), section, lines);
+    group->setItems(lines);
+    d.ReadStringList(QStringLiteral("Values"), section, lines);
+    group->setValues(lines);
+    return group;
+}
+
+QObject *restoreDataText(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *text = as<TDBText>(component);
+    d.RestoreControl(text, section);
+    restoreDataLink(d, text, section);
+    return text;
+}
+
+QObject *restoreDateEdit(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *edit = as<TKvDbDateEdit>(component);
+    d.RestoreControl(edit, section);
+    restoreDataLink(d, edit, section);
+    return edit;
+}
+
+QObject *restoreField(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *field = as<TField>(component);
+    TDataSet *dataSet = field->DataSet();
+    const bool wasOpen = dataSet && dataSet->Active();
+    if (wasOpen)
+        dataSet->Close();
+    field->setFieldName(d.ReadString(section, QStringLiteral("FieldName")));
+    field->setSize(d.ReadInteger(section, QStringLiteral("FieldSize"), 0));
+    field->setReadOnly(d.ReadBool(section, QStringLiteral("ReadOnly"), false));
+    field->setDisplayLabel(d.ReadString(section, QStringLiteral("DisplayLabel")));
+    field->setRequired(d.ReadBool(section, QStringLiteral("Required"), false));
+    field->setEditMask(d.ReadString(section, QStringLiteral("EditMask")));
+    if (auto *number = qobject_cast<TFloatField *>(field))
+        number->setDisplayFormat(d.ReadString(section, QStringLiteral("DisplayFormat")));
+    else if (auto *moment = qobject_cast<TDateTimeField *>(field))
+        moment->setDisplayFormat(d.ReadString(section, QStringLiteral("DisplayFormat"), moment->DisplayFormat()));
+    if (wasOpen)
+        dataSet->Open();
+    return field;
+}
+
+template <class T> QObject *restoreGeneral(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *control = as<T>(component);
+    d.RestoreControl(control, section);
+    return control;
+}
+
+QObject *restoreCheckBox(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *box = as<TKvDBCheckBox>(component);
+    d.RestoreControl(box, section);
+    restoreDataLink(d, box, section);
+    box->setText(d.ReadString(section, CaptionKey, box->objectName()));
+    RestoreFont(d, section, box);
+    return box;
+}
+
+QObject *restoreGroupBox(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *box = as<TGroupBox>(component);
+    d.RestoreControl(box, section);
+    box->setTitle(d.ReadString(section, CaptionKey));
+    return box;
+}
+
+QObject *restoreMemo(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *memo = as<TKvDBMemo>(component);
+    d.RestoreControl(memo, section);
+    memo->setDataField(d.ReadString(section, DataFieldKey));
+    memo->setDataSource(d.FindDataSource(memo->DataSource(), d.ReadString(section, QStringLiteral("dataSource"))));
+    return memo;
+}
+
+QObject *restoreComboBox(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *combo = as<TKvDBComboBox>(component);
+    d.RestoreControl(combo, section);
+    combo->setDataField(d.ReadString(section, DataFieldKey));
+    combo->setDataSource(d.FindDataSource(combo->DataSource(), d.ReadString(section, DataSourceKey)));
+    QStringList lines;
+    d.ReadStringList(QStringLiteral("Items"), section, lines);
+    combo->setItems(lines);
+    d.ReadStringList(QStringLiteral("Values"), section, lines);
+    combo->setValues(lines);
+    return combo;
+}
+
+QObject *restoreRadioButton(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *button = as<TRadioButton>(component);
+    d.RestoreControl(button, section);
+    button->setChecked(d.ReadBool(section, QStringLiteral("Checked"), false));
+    return button;
+}
+
+QObject *restorePageControl(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *pages = as<TKvPageControl>(component);
+    d.RestoreControl(pages, section);
+    QStringList lines;
+    d.ReadStringList(QStringLiteral("NewPages"), section, lines);
+    pages->setNewPage(lines);
+    return pages;
+}
+
+QObject *restoreSpeedButton(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *button = as<TKvSpeedButton>(component);
+    d.RestoreControl(button, section);
+    button->setText(d.ReadString(section, CaptionKey));
+    button->resize(d.ReadInteger(section, QStringLiteral("Width"), 0), button->height());
+    button->resize(button->width(), d.ReadInteger(section, QStringLiteral("Height"), 0));
+    button->setAutoRaise(d.ReadBool(section, QStringLiteral("Flat"), false));
+    return button;
+}
+
+QObject *restoreTabSheet(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *sheet = as<TTabSheet>(component);
+    d.RestoreControl(sheet, section);
+    sheet->setTabVisible(d.ReadBool(section, QStringLiteral("TabVisible"), true));
+    return sheet;
+}
+
+// Rows are tested in this order; the class names are those the registry holds.
+const TKeySetRow KeySets[] = {
+    {"TEdit", restoreEdit, "TEdit"},
+    {"TKvEdit", restoreEdit, "TEdit"},
+    {"TPanel", restorePanel, "TPanel"},
+    {"TLabel", restoreLabel, "TLabel"},
+    {"TDataSource", restoreDataSource, "TDataSource"},
+    {"TTable", restoreTable, "TTable"},
+    {"TQuery", restoreQuery, "TQuery"},
+    {"TKvDbEdit", restoreDataAwareEdit, "TKvDbEdit"},
+    {"TKvDBRadioGroup", restoreRadioGroup, "TKvDBRadioGroup"},
+    {"TDBText", restoreDataText, "TDBText"},
+    {"TKvDbDateEdit", restoreDateEdit, "TKvDbDateEdit"},
+    {"TField", restoreField, nullptr},
+    {"TStringField", restoreField, nullptr},
+    {"TDateTimeField", restoreField, nullptr},
+    {"TFloatField", restoreField, nullptr},
+    {"TNumericField", restoreField, nullptr},
+    {"TDBNavigator", restoreGeneral<TDBNavigator>, "TDBNavigator"},
+    {"TKvDbNavigator", restoreGeneral<TKvDbNavigator>, "TKvDbNavigator"},
+    {"TKvDBCheckBox", restoreCheckBox, "TKvDBCheckBox"},
+    {"TGroupBox", restoreGroupBox, "TGroupBox"},
+    {"TKvDBMemo", restoreMemo, "TKvDBMemo"},
+    {"TKvDBComboBox", restoreComboBox, "TKvDBComboBox"},
+    {"TRadioButton", restoreRadioButton, "TRadioButton"},
+    {"TKvPageControl", restorePageControl, "TKvPageControl"},
+    {"TKvSpeedButton", restoreSpeedButton, "TKvSpeedButton"},
+    {"TTabSheet", restoreTabSheet, "TTabSheet"},
+    {"TRxSpinEdit", restoreGeneral<TRxSpinEdit>, "TRxSpinEdit"},
+};
+
+} // namespace
+
+const TKeySetRow *FindKeySet(const QString &className)
+{
+    for (const TKeySetRow &row : KeySets)
+        if (className == QLatin1String(row.className))
+            return &row;
+    return nullptr;
+}
+
+void RestoreFont(TKvFormDesigner &d, const QString &section, QWidget *control)
+{
+    QFont font = control->font();
+    const QString name = d.ReadString(section, QStringLiteral("FontName"));
+    if (!name.isEmpty())
+        font.setFamily(name);
+    const int size = d.ReadInteger(section, QStringLiteral("FontSize"), 0);
+    if (size > 0)
+        font.setPointSize(size);
+    if (d.ReadBool(section, QStringLiteral("FontNegrito"), false))
+        font.setBold(true);
+    if (d.ReadBool(section, QStringLiteral("FontItalico"), false))
+        font.setItalic(true);
+    if (d.ReadBool(section, QStringLiteral("FontSublinhado"), false))
+        font.setUnderline(true);
+    // The key says bold italic; what it has always given is a struck-out font.
+    if (d.ReadBool(section, QStringLiteral("FontNegritoItalico"), false))
+        font.setStrikeOut(true);
+    control->setFont(font);
+    const int colour = d.ReadInteger(section, QStringLiteral("FontColor"), 0);
+    if (colour > 0)
+        setFontColour(control, colour);
+}
+
+} // namespace kv

@@ -1,0 +1,424 @@
+#include "customisation/KvFormDesigner.h"
+
+#include "customisation/KvClassKeys.h"
+#include "customisation/KvReferences.h"
+#include "data/KvDataCenter.h"
+#include "data/KvDbEdit.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
+#include "platform/db/DataComponents.h"
+#include "platform/db/DbControls.h"
+#include "platform/db/Fields.h"
+#include "shared/KvEntryControls.h"
+#include "shared/KvRoutines.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kv {
+
+namespace {
+
+// Strings read back from a customisation file are cut to this many characters.
+constexpr int MaxValueLength = 2047;
+// Names of all sections are read through a buffer of this many characters.
+constexpr int SectionNamesBuffer = 16384;
+constexpr int MaxUniqueNameNumber = 32768;
+// A customisation file holds a few dozen sections; anything this large is no such file.
+constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
+
+bool classesRegistered = false;
+
+// Why a customisation file cannot be read as one, or empty when it can.
+QString unreadableReason(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return QStringLiteral("é uma pasta");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.size() > MaxFileSize)
+        return QStringLiteral("o arquivo é grande demais");
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+        return QStringLiteral("o arquivo não é texto");
+    return {};
+}
+
+// A restore step that must end however the step leaves: the section leaves the set of those
+// being restored.
+class RestoringSection {
+public:
+    RestoringSection(QStringList &sections, const QString &section) : sections_(sections)
+    {
+        sections_.append(section);
+    }
+    ~RestoringSection() { sections_.removeLast(); }
+    RestoringSection(const RestoringSection &) = delete;
+    RestoringSection &operator=(const RestoringSection &) = delete;
+
+private:
+    QStringList &sections_;
+};
+
+} // namespace
+
+void RegisterCustomClasses()
+{
+    if (classesRegistered)
+        return;
+    RegisterStandardControls();
+    RegisterDataComponents();
+    RegisterDataAwareControls();
+    RegisterKvEntryControls();
+    RegisterKvDataCenter();
+    RegisterKvDataControls();
+    // Fields live only inside their datasets: these names are known, never created.
+    for (const char *abstractField : {"TField", "TNumericField"})
+        RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });
+    classesRegistered = true;
+}
+
+QString SupportTelephone(const TKvPathManager *pathManager)
+{
+    if (!pathManager || pathManager->CfgFile().isEmpty())
+        return {};
+    return IniFile(pathManager->CfgFile()).readString(QStringLiteral("Suporte"), QStringLiteral("Telefone"));
+}
+
+TKvFormDesigner::TKvFormDesigner(TForm *owner) : TRFDesigner(owner)
+{
+    RegisterCustomClasses();
+    setClearBeforeLoad(false);
+    SavedKeyDown = owner->OnKeyDown;
+    owner->OnKeyDown = [this](QObject *sender, int &key, Qt::KeyboardModifiers shift) {
+        FormKeyDownHook(sender, key, shift);
+    };
+    SavedShow = owner->OnShow;
+    owner->OnShow = [this](QObject *sender) { FormShowHook(sender); };
+    owner->setKeyPreview(true);
+    setShowNonVisual(false);
+}
+
+TKvFormDesigner::~TKvFormDesigner()
+{
+    // The form outlives its designer only when the designer is freed on its own: the form's
+    // handlers go back to what they were.
+    if (TForm *form = Form()) {
+        form->OnKeyDown = SavedKeyDown;
+        form->OnShow = SavedShow;
+    }
+}
+
+void TKvFormDesigner::SetKvPathManager(TKvPathManager *pathManager)
+{
+    kvPathManager_ = pathManager;
+    if (pathManager && Form())
+        formFileName_ = pathManager->FormsDir() + u'/' + Form()->ClassName() + QStringLiteral(".form");
+}
+
+void TKvFormDesigner::FormKeyDownHook(QObject *sender, int &key, Qt::KeyboardModifiers shift)
+{
+    // A session already open keeps its windows: the key starts no second one.
+    if (key == Qt::Key_F6 && (shift & Qt::ShiftModifier) && !Active()) {
+        setActive(true);
+        OpenDesignTools();
+    }
+    if (SavedKeyDown)
+        SavedKeyDown(sender, key, shift);
+}
+
+void TKvFormDesigner::FormShowHook(QObject *)
+{
+    if (!formFileName_.isEmpty() && QFileInfo::exists(formFileName_))
+        RestoreForm();
+    if (SavedShow)
+        SavedShow(Form());
+}
+
+void TKvFormDesigner::OpenDesignTools()
+{
+    if (QWidget *focused = Form()->focusWidget())
+        focused->clearFocus();
+    OnKeyDown = [this](QObject *sender, int &key, Qt::KeyboardModifiers shift) { DesignerKeyDown(sender, key, shift); };
+    OnMessage = [this](QObject *sender, TMessage &message) { DesignerMessage(sender, message); };
+    OnSelectControl = [this](QObject *sender, QWidget *control) { DesignerSelectControl(sender, control); };
+    setShowNonVisual(true);
+}
+
+bool TKvFormDesigner::AssignUniqueName(QObject *component)
+{
+    if (!component)
+        return false;
+    TForm *form = Form();
+    const QObject *namesake = form->FindComponent(component->objectName());
+    if (!component->objectName().isEmpty() && (!namesake || namesake == component))
+        return false;
+    const QString base = classNameOf(component).mid(1);
+    for (int n = 1; n <= MaxUniqueNameNumber; ++n) {
+        const QString name = base + QString::number(n);
+        if (!form->FindComponent(name)) {
+            component->setObjectName(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TKvFormDesigner::DesignerKeyDown(QObject *, int &key, Qt::KeyboardModifiers shift)
+{
+    if (!designTools_)
+        return;
+    shift &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key == Qt::Key_Insert && shift == Qt::ShiftModifier)
+        designTools_->Paste();
+    else if (key == Qt::Key_Insert && shift == Qt::ControlModifier)
+        designTools_->Copy();
+    else if (key == Qt::Key_Delete && shift == Qt::ShiftModifier)
+        designTools_->Cut();
+    else if (key == Qt::Key_Delete && shift == Qt::NoModifier)
+        designTools_->Delete();
+}
+
+void TKvFormDesigner::DesignerSelectControl(QObject *, QWidget *control)
+{
+    if (designTools_)
+        designTools_->SelectionChanged(control, FirstSelectedControl() != nullptr);
+}
+
+void TKvFormDesigner::DesignerMessage(QObject *, TMessage &message)
+{
+    if (message.Msg == WM_LBUTTONDBLCLK) {
+        message.Msg = 0;
+        return;
+    }
+    if (message.Msg != WM_LBUTTONDOWN)
+        return;
+    TForm *form = Form();
+    QWidget *window = message.Window;
+    while (window && window != form)
+        window = window->parentWidget();
+    if (window != form)
+        return;
+    message.Msg = 0;
+
+    QWidget *target = message.Window == form ? form : AcceptingParent(ControlOfWindow(message.Window));
+    const QString paletteClass = designTools_ ? designTools_->PaletteClass() : QString();
+    if (target && !paletteClass.isEmpty()) {
+        if (QObject *component = CreateComponent(paletteClass, form, nullptr)) {
+            if (!AssignUniqueName(component)) {
+                delete component;
+            } else {
+                const QPoint clicked(static_cast<int>(message.LParam & 0xFFFF), static_cast<int>(message.LParam >> 16));
+                const QPoint point = target->mapFromGlobal(message.Window->mapToGlobal(clicked));
+                if (component->isWidgetType()) {
+                    auto *control = static_cast<QWidget *>(component);
+                    control->move(point);
+                    if (SnapToGrid())
+                        AlignToGrid(control);
+                    control->setParent(target);
+                    control->show();
+                } else {
+                    setNonVisualPosition(component, point);
+                    if (SnapToGrid())
+                        AlignToGrid(component);
+                }
+                SelectComponent(component);
+            }
+        }
+    }
+    if (designTools_)
+        designTools_->ResetPalette();
+    EndInsertion();
+}
+
+QStringList TKvFormDesigner::SectionNames(const IniFile &file)
+{
+    QStringList names;
+    // Each name takes its length and a NUL; the list ends with one more NUL.
+    qsizetype used = 1;
+    for (const QString &name : file.sections()) {
+        used += name.size() + 1;
+        if (used > SectionNamesBuffer)
+            break;
+        names.append(name);
+    }
+    return names;
+}
+
+void TKvFormDesigner::RestoreForm()
+{
+    if (formFileName_.isEmpty())
+        return;
+    const QString reason = unreadableReason(formFileName_);
+    if (!reason.isEmpty()) {
+        MsgError({QStringLiteral("Não foi possível ler o arquivo de customização"), formFileName_, reason,
+                  QStringLiteral("O formulário abre sem customização")});
+        return;
+    }
+    restoreFile_ = std::make_unique<IniFile>(formFileName_);
+    restoring_.clear();
+    struct CloseFile {
+        std::unique_ptr<IniFile> &file;
+        ~CloseFile() { file.reset(); }
+    } closeFile{restoreFile_};
+    for (const QString &name : SectionNames(*restoreFile_))
+        RestoreComponent(name);
+}
+
+QObject *TKvFormDesigner::RestoreComponent(const QString &reference)
+{
+    TForm *form = Form();
+    QObject *existing = FindComponentByReference(reference, form);
+    const QString section = ReferenceNamePart(reference);
+    if (restoring_.contains(section, Qt::CaseInsensitive))
+        throw Exception(QStringLiteral("Referência circular no arquivo de customização %1: %2")
+                            .arg(formFileName_, (restoring_ + QStringList{section}).join(QStringLiteral(" -> "))));
+    const RestoringSection restoringSection(restoring_, section);
+
+    QString className = ReadString(section, QStringLiteral("ClassName"));
+    if (className.isEmpty() && existing)
+        className = classNameOf(existing);
+    const TKeySetRow *row = nullptr;
+    if (!className.isEmpty()) {
+        const QString registered = RegisteredClassName(className);
+        if (registered.isEmpty())
+            throw EClassNotFound(className);
+        row = FindKeySet(registered);
+    }
+
+    if (existing) {
+        if (row) {
+            // Every row takes only components of its own class.
+            if (!existing->inherits(QByteArray("kv::") + row->className))
+                throw EInvalidCast();
+            row->restore(*this, existing, section);
+        }
+        return existing;
+    }
+    if (row && row->createClass) {
+        if (QObject *created = CreateComponent(QLatin1String(row->createClass), form, nullptr))
+            return row->restore(*this, created, section);
+    }
+    const QString telephone = SupportTelephone(kvPathManager_);
+    MsgError({QStringLiteral("Não foi possivel encontrar a classe"), ReadString(reference, QStringLiteral("ClassName")),
+              QStringLiteral("Favor entrar em contato com o suporte Tecnico") +
+                  (telephone.isEmpty() ? QString() : u' ' + telephone),
+              QStringLiteral("Não é possível customizar o formulario"), form->objectName()});
+    return nullptr;
+}
+
+void TKvFormDesigner::RestoreControl(QWidget *control, const QString &section)
+{
+    control->setObjectName(section);
+    QWidget *parent = FindParent(section);
+    if (parent == control || (parent && control->isAncestorOf(parent)))
+        throw Exception(QStringLiteral("Referência circular no arquivo de customização %1: %2 não pode ficar dentro de %3")
+                            .arg(formFileName_, section, parent->objectName()));
+    if (!parent) {
+        // A control without a parent is not shown; it stays with the form that owns it.
+        if (control->parentWidget() != Form())
+            control->setParent(Form());
+        control->hide();
+    } else if (control->parentWidget() != parent) {
+        control->setParent(parent);
+    }
+    control->move(control->x(), ReadInteger(section, QStringLiteral("Top"), 0));
+    control->move(ReadInteger(section, QStringLiteral("Left"), 0), control->y());
+    if (parent)
+        control->setVisible(ReadBool(section, QStringLiteral("Visible"), true));
+    control->setEnabled(ReadBool(section, QStringLiteral("Enabled"), true));
+    const int align = ReadInteger(section, QStringLiteral("Align"), 0);
+    setControlAlign(control, align >= 1 && align <= 6 ? static_cast<TAlign>(align) : TAlign::alNone);
+    if (IsWindowedControl(control)) {
+        setControlTabStop(control, ReadBool(section, QStringLiteral("TabStop"), true));
+        setControlTabOrder(control, ReadInteger(section, QStringLiteral("TabOrder"), 0));
+        control->resize(ReadInteger(section, QStringLiteral("Width"), 0), control->height());
+        control->resize(control->width(), ReadInteger(section, QStringLiteral("Height"), 0));
+    }
+}
+
+QWidget *TKvFormDesigner::FindParent(const QString &section)
+{
+    const QString value = ReadString(section, QStringLiteral("Parent"));
+    QObject *found = FindComponentByReference(value, Form());
+    if (found && found->isWidgetType() && IsWindowedControl(static_cast<QWidget *>(found)))
+        return static_cast<QWidget *>(found);
+    if (value == Form()->objectName())
+        return Form();
+    QObject *restored = RestoreComponent(value);
+    if (!restored)
+        return nullptr;
+    if (!restored->isWidgetType() || !IsWindowedControl(static_cast<QWidget *>(restored)))
+        throw EInvalidCast();
+    return static_cast<QWidget *>(restored);
+}
+
+TDataSource *TKvFormDesigner::FindDataSource(TDataSource *current, const QString &reference)
+{
+    if (current)
+        return current;
+    if (reference.isEmpty())
+        return nullptr;
+    QObject *found = FindComponentByReference(reference, Form());
+    if (!found)
+        found = RestoreComponent(reference);
+    if (!found)
+        return nullptr;
+    auto *source = qobject_cast<TDataSource *>(found);
+    if (!source)
+        throw EInvalidCast();
+    return source;
+}
+
+QObject *TKvFormDesigner::FindDataSet(const QString &reference)
+{
+    if (reference.isEmpty())
+        return nullptr;
+    QObject *found = FindComponentByReference(reference, Form());
+    if (!found)
+        found = RestoreComponent(reference);
+    // A dataset reference that names something else is refused as the other references are.
+    if (found && !qobject_cast<TDataSet *>(found))
+        throw EInvalidCast();
+    return found;
+}
+
+void TKvFormDesigner::ReadStringList(const QString &prefix, const QString &section, QStringList &list)
+{
+    list.clear();
+    for (int n = 0; ValueExists(section, prefix + QString::number(n)); ++n)
+        list.append(ReadString(section, prefix + QString::number(n)));
+}
+
+const IniFile &TKvFormDesigner::file() const
+{
+    if (!restoreFile_)
+        throw Exception(QStringLiteral("Nenhum arquivo de customização aberto"));
+    return *restoreFile_;
+}
+
+QString TKvFormDesigner::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    return file().readString(section, key, def).left(MaxValueLength);
+}
+
+int TKvFormDesigner::ReadInteger(const QString &section, const QString &key, int def) const
+{
+    return file().readInteger(section, key, def);
+}
+
+bool TKvFormDesigner::ReadBool(const QString &section, const QString &key, bool def) const
+{
+    return file().readBool(section, key, def);
+}
+
+bool TKvFormDesigner::ValueExists(const QString &section, const QString &key) const
+{
+    return file().valueExists(section, key);
+}
+
+} // namespace kv

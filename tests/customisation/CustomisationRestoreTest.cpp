@@ -1,0 +1,369 @@
+#include "customisation/KvFormDesigner.h"
+#include "customisation/KvReferences.h"
+#include "data/KvDbEdit.h"
+#include "host/Main.h"
+#include "platform/core/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
+#include "platform/db/DataSet.h"
+#include "shared/KvEntryControls.h"
+#include "support/CompanyChain.h"
+#include "support/RecordingSink.h"
+#include "support/TestFiles.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+// A scratch form named "Form1" with a designer whose path manager runs the configured chain of
+// the test's Windows directory; its customisation file is "TForm.form" in the forms directory.
+class RestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        form = std::make_unique<TForm>();
+        form->setObjectName(QStringLiteral("Form1"));
+        form->resize(400, 300);
+        pathManager = form->create<TKvPathManager>(QStringLiteral("Dir"));
+        pathManager->setVerificarVersao(false);
+        pathManager->setApName(QStringLiteral("Kv_Tovo"));
+        designer = form->create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
+        designer->SetKvPathManager(pathManager);
+        sink->messages.clear();
+    }
+
+    void writeForm(const QByteArray &text) { writeBytes(designer->FormFileName(), text); }
+
+    // Shows the form, which restores its file; the own show handler counts its runs.
+    void show()
+    {
+        form->hide();
+        form->show();
+    }
+
+    template <class T> T *component(const char *name) const
+    {
+        return qobject_cast<T *>(form->FindComponent(QLatin1String(name)));
+    }
+
+    QStringList errors() const
+    {
+        QStringList texts;
+        for (const RecordingSink::Message &m : sink->messages)
+            texts.append(m.text);
+        return texts;
+    }
+
+    ScopedWindowsDir dir;
+    ScopedRecordingSink sink;
+    std::unique_ptr<TForm> form;
+    TKvPathManager *pathManager = nullptr;
+    TKvFormDesigner *designer = nullptr;
+};
+
+TEST_F(RestoreTest, FileNameComesFromTheFormsDirectoryAndTheFormsClass)
+{
+    EXPECT_EQ(designer->FormFileName(), pathManager->FormsDir() + QStringLiteral("/TForm.form"));
+    EXPECT_TRUE(designer->FormFileName().startsWith(dir.path()));
+    // Taking the path manager away keeps the name; a designer without one restores nothing.
+    delete pathManager;
+    EXPECT_EQ(designer->KvPathManager(), nullptr);
+    EXPECT_FALSE(designer->FormFileName().isEmpty());
+
+    TForm other;
+    auto *bare = other.create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
+    EXPECT_TRUE(bare->FormFileName().isEmpty());
+    other.show();
+    EXPECT_EQ(other.ComponentCount(), 1);
+}
+
+TEST_F(RestoreTest, ParentsAreRestoredOnDemandAndAgainInTheirTurn)
+{
+    for (bool editFirst : {false, true}) {
+        SCOPED_TRACE(editFirst ? "edit first" : "panel first");
+        SetUp();
+        const QByteArray panel = "[Panel1]\nClassName=TPanel\nParent=Form1\nLeft=10\nTop=20\nWidth=200\nHeight=90\nCaption=P\n";
+        const QByteArray edit = "[Edit5]\nClassName=TEdit\nParent=Panel1\nLeft=4\nTop=6\nWidth=80\nHeight=21\nText=abc\n";
+        writeForm(editFirst ? edit + panel : panel + edit);
+        show();
+        auto *p = component<TPanel>("Panel1");
+        auto *e = component<TEdit>("Edit5");
+        ASSERT_TRUE(p && e);
+        EXPECT_EQ(p->parentWidget(), form.get());
+        EXPECT_EQ(e->parentWidget(), p);
+        EXPECT_EQ(p->geometry(), QRect(10, 20, 200, 90));
+        EXPECT_EQ(e->geometry(), QRect(4, 6, 80, 21));
+        EXPECT_EQ(e->text(), QStringLiteral("abc"));
+        EXPECT_EQ(form->ComponentCount(), 4);
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+    }
+}
+
+TEST_F(RestoreTest, EveryShowingAppliesTheFileAgainInPlace)
+{
+    auto *label = form->create<TLabel>(QStringLiteral("label3"));
+    writeForm("[Label3]\nClassName=TLabel\nParent=Form1\nLeft=30\nTop=40\nCaption=Preço\n");
+    show();
+    EXPECT_EQ(label->objectName(), QStringLiteral("Label3"));
+    EXPECT_EQ(label->text(), QStringLiteral("Preço"));
+    EXPECT_EQ(label->pos(), QPoint(30, 40));
+    EXPECT_EQ(label->font().pointSize(), 10);
+    label->move(0, 0);
+    label->setText(QStringLiteral("x"));
+    show();
+    EXPECT_EQ(label->pos(), QPoint(30, 40));
+    EXPECT_EQ(label->text(), QStringLiteral("Preço"));
+    EXPECT_EQ(form->ComponentCount(), 3);
+}
+
+TEST_F(RestoreTest, ValuesAreReadWithTheirEncodingsAndDefaults)
+{
+    const QByteArray longText(3000, 'x');
+    writeForm("[Panel1]\nClassName=TPanel\nParent=Form1\nLeft=0x10\nTop=abc\nAlign=7\n"
+              "[Edit1]\nClassName=TEdit\nParent=Panel1\nVisible=2\nEnabled=0\nText=" + longText + "\n"
+              "[Group]\nClassName=TKvDBRadioGroup\nParent=Form1\nItens0=A\nItens1=B\nItens3=D\nValues0=1\n");
+    show();
+    auto *panel = component<TPanel>("Panel1");
+    auto *edit = component<TEdit>("Edit1");
+    auto *group = component<TKvDBRadioGroup>("Group");
+    ASSERT_TRUE(panel && edit && group);
+    EXPECT_EQ(panel->geometry(), QRect(16, 0, 100, 100));
+    EXPECT_EQ(controlAlign(panel), TAlign::alNone);
+    EXPECT_EQ(edit->size(), QSize(0, 0));
+    EXPECT_TRUE(edit->isVisibleTo(form.get()));
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(edit->text().size(), 2047);
+    EXPECT_EQ(group->Items(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(group->Values(), QStringList({QStringLiteral("1")}));
+}
+
+TEST_F(RestoreTest, AlignedControlsFollowTheirParent)
+{
+    writeForm("[Panel1]\nClassName=TPanel\nParent=Form1\nHeight=50\nAlign=2\n"
+              "[Panel2]\nClassName=TPanel\nParent=Form1\nAlign=5\n");
+    show();
+    EXPECT_EQ(component<TPanel>("Panel1")->geometry(), QRect(0, 250, 400, 50));
+    EXPECT_EQ(component<TPanel>("Panel2")->geometry(), QRect(0, 0, 400, 250));
+    form->resize(500, 400);
+    EXPECT_EQ(component<TPanel>("Panel1")->geometry(), QRect(0, 350, 500, 50));
+}
+
+TEST_F(RestoreTest, ReferencesPreferTheDesignedFormThenOtherOpenForms)
+{
+    TForm other;
+    other.setObjectName(QStringLiteral("Other"));
+    auto *otherSource = other.create<TDataSource>(QStringLiteral("DataSource1"));
+    auto *otherOnly = other.create<TDataSource>(QStringLiteral("DataSource2"));
+    auto *otherEdit = other.create<TEdit>(QStringLiteral("Remote"));
+    auto *own = form->create<TDataSource>(QStringLiteral("DataSource1"));
+
+    EXPECT_EQ(FindComponentByReference(QStringLiteral("Other.DataSource1"), form.get()), own);
+    EXPECT_EQ(FindComponentByReference(QStringLiteral("DataSource2"), form.get()), otherOnly);
+    EXPECT_EQ(FindComponentByReference(QStringLiteral("other.DataSource1"), nullptr), otherSource);
+    EXPECT_EQ(FindComponentByReference(QStringLiteral("Form1"), form.get()), form.get());
+    EXPECT_EQ(FindComponentByReference(QStringLiteral("Nowhere.DataSource2"), form.get()), nullptr);
+    EXPECT_EQ(ReferenceOwnerPart(QStringLiteral("A.B.C")), QStringLiteral("A.B"));
+    EXPECT_EQ(ReferenceNamePart(QStringLiteral("A.B.C")), QStringLiteral("C"));
+    EXPECT_EQ(ReferenceNamePart(QStringLiteral("Form2.")), QStringLiteral("Form2."));
+
+    // A section whose component lives on another open form changes that component in place.
+    writeForm("[Edit1]\nClassName=TKvDbEdit\nParent=Form1\nDataSource=DataSource2\nDataField=Nome\n"
+              "[Remote]\nClassName=TEdit\nParent=Other\nText=lá\n");
+    show();
+    auto *edit = component<TKvDbEdit>("Edit1");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->DataSource(), otherOnly);
+    EXPECT_EQ(otherEdit->text(), QStringLiteral("lá"));
+    EXPECT_EQ(FindComponentByReference(QStringLiteral("Remote"), form.get()), otherEdit);
+}
+
+TEST_F(RestoreTest, ADataAwareEditKeepsTheDataSourceItHas)
+{
+    auto *mine = form->create<TDataSource>(QStringLiteral("Mine"));
+    form->create<TDataSource>(QStringLiteral("Theirs"));
+    auto *edit = form->create<TKvDbEdit>(QStringLiteral("KvDbEdit1"));
+    edit->setDataSource(mine);
+    writeForm("[KvDbEdit1]\nClassName=TKvDbEdit\nParent=Form1\nDataSource=Theirs\nDataField=Nome\nCharCase=1\n");
+    show();
+    EXPECT_EQ(edit->DataSource(), mine);
+    EXPECT_EQ(edit->DataField(), QStringLiteral("Nome"));
+    EXPECT_EQ(edit->CharCase(), TDBEdit::ecUpperCase);
+}
+
+TEST_F(RestoreTest, ClassesThatCannotBeCreatedAreReportedAndThePassGoesOn)
+{
+    // TDBEdit is registered without a row; a TKvEdit comes back as a plain edit.
+    writeForm("[Odd]\nClassName=TDBEdit\nParent=Form1\n[Saved]\nClassName=TKvEdit\nParent=Form1\nText=t\n");
+    show();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("Não foi possivel encontrar a classe")));
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("TDBEdit")));
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("Form1")));
+    EXPECT_EQ(component<QObject>("Odd"), nullptr);
+    auto *saved = form->FindComponent(QStringLiteral("Saved"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(classNameOf(saved), QStringLiteral("TEdit"));
+}
+
+TEST_F(RestoreTest, AnUnknownClassStopsTheRestoreBeforeTheFormsOwnShowHandler)
+{
+    int ownShows = 0;
+    form->OnShow = [&](QObject *) { ++ownShows; };
+    TForm second;
+    second.setObjectName(QStringLiteral("Form1"));
+    second.OnShow = form->OnShow;
+    auto *secondPaths = second.create<TKvPathManager>(QStringLiteral("Dir"));
+    secondPaths->setVerificarVersao(false);
+    secondPaths->setApName(QStringLiteral("Kv_Tovo"));
+    auto *secondDesigner = second.create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
+    secondDesigner->SetKvPathManager(secondPaths);
+    writeBytes(secondDesigner->FormFileName(),
+               "[Panel1]\nClassName=TPanel\nParent=Form1\n[Button1]\nClassName=TButton\n[Panel2]\nClassName=TPanel\n");
+    second.show();
+    EXPECT_EQ(ownShows, 0);
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_EQ(errors().first(), QStringLiteral("Class TButton not found"));
+    EXPECT_NE(second.FindComponent(QStringLiteral("Panel1")), nullptr);
+    EXPECT_EQ(second.FindComponent(QStringLiteral("Panel2")), nullptr);
+}
+
+TEST_F(RestoreTest, TheFormsOwnHandlersRunAfterTheDesignersHooks)
+{
+    // Handlers the form had before its designer came are chained.
+    TForm own;
+    own.setObjectName(QStringLiteral("Form1"));
+    QStringList seen;
+    own.OnShow = [&](QObject *) { seen.append(own.FindComponent(QStringLiteral("Panel1")) ? "customised" : "plain"); };
+    own.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) { seen.append(QString::number(key)); };
+    auto *paths = own.create<TKvPathManager>(QStringLiteral("Dir"));
+    paths->setVerificarVersao(false);
+    paths->setApName(QStringLiteral("Kv_Tovo"));
+    auto *d = own.create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
+    d->SetKvPathManager(paths);
+    auto *edit = own.create<TEdit>(QStringLiteral("Edit1"));
+    writeBytes(d->FormFileName(), "[Panel1]\nClassName=TPanel\nParent=Form1\n");
+    own.show();
+    EXPECT_TRUE(own.KeyPreview());
+    EXPECT_EQ(seen, QStringList{QStringLiteral("customised")});
+
+    struct Case {
+        Qt::KeyboardModifiers shift;
+        bool starts;
+    };
+    for (const Case &c : {Case{Qt::NoModifier, false}, Case{Qt::ShiftModifier, true},
+                          Case{Qt::ShiftModifier | Qt::ControlModifier, true}}) {
+        d->setActive(false);
+        seen.clear();
+        QTest::keyClick(edit, Qt::Key_F6, c.shift);
+        EXPECT_EQ(d->Active(), c.starts);
+        EXPECT_EQ(seen, QStringList{QString::number(Qt::Key_F6)});
+    }
+    EXPECT_TRUE(d->ShowNonVisual());
+}
+
+TEST_F(RestoreTest, WrongKindsAndLoopsStopTheRestoreWithAClearError)
+{
+    form->create<TEdit>(QStringLiteral("Edit1"));
+    struct Case {
+        const char *file;
+        const char *error;
+    } cases[] = {
+        {"[Edit1]\nClassName=TPanel\n", "Invalid class typecast"},
+        {"[Edit1]\nClassName=TKvDbEdit\n", "Invalid class typecast"},
+        {"[KvDbEdit1]\nClassName=TKvDbEdit\nParent=Form1\nDataSource=Edit1\n", "Invalid class typecast"},
+        {"[DataSource1]\nClassName=TDataSource\nDataSet=Edit1\n", "Invalid class typecast"},
+        {"[Label1]\nClassName=TLabel\nParent=Form1\n[Edit2]\nClassName=TEdit\nParent=Label1\n", "Invalid class typecast"},
+        {"[Panel1]\nClassName=TPanel\nParent=Panel2\n[Panel2]\nClassName=TPanel\nParent=Panel1\n", "Referência circular"},
+        {"[Panel3]\nClassName=TPanel\nParent=Panel3\n", "Referência circular"},
+        // The query takes its name from its "Name" key, which this one lacks: the data source
+        // cannot find it and restores it again.
+        {"[Query1]\nClassName=TQuery\nDataSource=DataSource1\n[DataSource1]\nClassName=TDataSource\nDataSet=Query1\n",
+         "Referência circular"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        sink->messages.clear();
+        writeForm(c.file);
+        show();
+        ASSERT_EQ(errors().size(), 1) << errors().join(u'|').toStdString();
+        EXPECT_TRUE(errors().first().contains(QString::fromUtf8(c.error))) << errors().first().toStdString();
+    }
+    // An existing panel that names itself as its parent is refused too.
+    sink->messages.clear();
+    writeForm("[Panel3]\nParent=Panel3\n");
+    show();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("Referência circular")));
+}
+
+TEST_F(RestoreTest, AFileThatCannotBeReadIsReportedOnceAndTheFormStillOpens)
+{
+    int ownShows = 0;
+    TForm plain;
+    plain.setObjectName(QStringLiteral("Form1"));
+    plain.OnShow = [&](QObject *) { ++ownShows; };
+    auto *paths = plain.create<TKvPathManager>(QStringLiteral("Dir"));
+    paths->setVerificarVersao(false);
+    paths->setApName(QStringLiteral("Kv_Tovo"));
+    auto *d = plain.create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
+    d->SetKvPathManager(paths);
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        QFile::remove(d->FormFileName());
+        QDir().rmdir(d->FormFileName());
+        if (kind == 0)
+            writeBytes(d->FormFileName(), QByteArray("[Panel1]\nClassName=TPanel\0\x01\x02\xff", 27));
+        else
+            QDir().mkpath(d->FormFileName());
+        sink->messages.clear();
+        ownShows = 0;
+        plain.hide();
+        plain.show();
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("Não foi possível ler o arquivo de customização")));
+        EXPECT_EQ(ownShows, 1);
+        EXPECT_EQ(plain.FindComponent(QStringLiteral("Panel1")), nullptr);
+    }
+}
+
+TEST_F(RestoreTest, CheckBoxFontKeysOnlyAddAndSkipDefaults)
+{
+    auto *box = form->create<TKvDBCheckBox>(QStringLiteral("Box"));
+    const QColor before = box->palette().color(QPalette::WindowText);
+    writeForm("[Box]\nClassName=TKvDBCheckBox\nParent=Form1\nFontColor=0\nFontNegritoItalico=1\nFontSize=0\n"
+              "[Red]\nClassName=TKvDBCheckBox\nParent=Form1\nCaption=Vermelho\nFontColor=255\nFontNegrito=1\n");
+    show();
+    EXPECT_EQ(box->text(), QStringLiteral("Box"));
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), before);
+    EXPECT_TRUE(box->font().strikeOut());
+    EXPECT_FALSE(box->font().bold());
+    auto *red = component<TKvDBCheckBox>("Red");
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->text(), QStringLiteral("Vermelho"));
+    EXPECT_EQ(red->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(red->font().bold());
+}
+
+TEST(SectionNamesTest, NamesThatDoNotFitTheBufferAreNotSeen)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    // 100 names of 199 characters take 20000 characters with their NULs: 81 fit.
+    for (int i = 0; i < 100; ++i)
+        text += '[' + QByteArray::number(i).rightJustified(3, '0') + QByteArray(196, 'x') + "]\nA=1\n";
+    writeBytes(dir.filePath(QStringLiteral("f.form")), text);
+    const IniFile file(dir.filePath(QStringLiteral("f.form")));
+    const QStringList names = TKvFormDesigner::SectionNames(file);
+    ASSERT_EQ(names.size(), 81);
+    EXPECT_TRUE(names.first().startsWith(QStringLiteral("000")));
+    EXPECT_TRUE(names.last().startsWith(QStringLiteral("080")));
+}
+
+} // namespace
