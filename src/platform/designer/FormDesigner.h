@@ -5,8 +5,8 @@
 #include <QHash>
 #include <QMenu>
 #include <QPoint>
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
@@ -43,7 +43,8 @@ enum TMouseKeys : unsigned {
 
 // One mouse message of the designed form: the widget it is for, its number, the button and
 // modifier flags, and the point in the widget's client coordinates (x in the low and y in the
-// high 16 bits, unsigned). A handler that sets Msg to 0 swallows the message.
+// high 16 bits, unsigned). A handler that sets Msg to 0 swallows the message; while inserting,
+// the designer keeps every mouse event from the controls anyway.
 struct TMessage {
     QWidget *Window = nullptr;
     unsigned Msg = 0;
@@ -72,8 +73,8 @@ struct TMessage {
 //   Ctrl they are added to it);
 // - double clicks do nothing.
 // The right button selects the control under it when it is not selected and shows PopupMenu.
-// A placeholder of a non-visual component is clicked and dragged as a control is, without
-// handles to size it.
+// A placeholder of a non-visual component is clicked and dragged as a control is; its handles
+// do not size it.
 // Keys: OnKeyDown sees each key first; then arrows move the selection one pixel, Shift+arrows
 // size it one pixel (right and bottom edges), Ctrl+arrows move it and Ctrl+Shift+arrows size it
 // by one grid step. Every other key goes nowhere. Locked components are neither moved nor sized.

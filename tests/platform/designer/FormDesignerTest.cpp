@@ -2,11 +2,13 @@
 #include "platform/core/Controls.h"
 #include "platform/designer/FormDesigner.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -347,6 +349,7 @@ TEST_F(FormDesignerTest, EndingInsertionInsideThePressLeavesTheReleaseHarmless)
 
     designer->OnMessage = [this](QObject *, TMessage &m) {
         if (m.Msg == WM_LBUTTONDOWN) {
+            m.Window->grabMouse();
             designer->EndInsertion();
             designer->SelectComponent(edit);
         }
@@ -355,6 +358,7 @@ TEST_F(FormDesignerTest, EndingInsertionInsideThePressLeavesTheReleaseHarmless)
     QTest::mouseMove(form.windowHandle(), QPoint(300, 250));
     release(&form, {300, 250}); // would end a rubber band that empties the selection
     EXPECT_FALSE(designer->Inserting());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_EQ(selection(), QList<QObject *>{edit});
     EXPECT_EQ(edit->pos(), QPoint(200, 48));
     click(label, {5, 5});
@@ -412,13 +416,20 @@ TEST_F(FormDesignerTest, ControlsAreInertWhileDesigningAndWorkAgainAfterwards)
     QObject::connect(&shortcut, &QShortcut::activated, [&] { ++shortcuts; });
     QSignalSpy clicked(button, &QToolButton::clicked);
     edit->setFocus();
+    const auto wheel = [this] {
+        const QPointF at(spin->rect().center());
+        QWheelEvent up(at, spin->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(spin, &up);
+    };
 
     QTest::keyClicks(edit, QStringLiteral("abc"));
     QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
     click(button, {5, 5});
+    wheel();
     EXPECT_EQ(edit->text(), QString());
     EXPECT_EQ(shortcuts, 0);
     EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(spin->value(), 0);
 
     designer->BeginInsertion();
     designer->SelectComponent(label);
@@ -429,9 +440,11 @@ TEST_F(FormDesignerTest, ControlsAreInertWhileDesigningAndWorkAgainAfterwards)
     QTest::keyClicks(edit, QStringLiteral("abc"));
     QTest::keyClick(form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
     click(button, {5, 5});
+    wheel();
     EXPECT_EQ(edit->text(), QStringLiteral("abc"));
     EXPECT_EQ(shortcuts, 1);
     EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(spin->value(), 1);
 }
 
 TEST_F(FormDesignerTest, OnKeyDownSeesKeysFirstAndMayConsumeThem)
