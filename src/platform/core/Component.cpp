@@ -63,7 +63,11 @@ void TForm::InsertComponent(QObject *component)
         previous->RemoveComponent(component);
     components_.append(component);
     component->setProperty(OwnerProperty, QVariant::fromValue(QPointer<QObject>(this)));
-    connect(component, &QObject::destroyed, this, [this](QObject *gone) { components_.removeAll(gone); });
+    connect(component, &QObject::destroyed, this, [this](QObject *gone) {
+        components_.removeAll(gone);
+        emit componentRemoved(gone);
+    });
+    emit componentInserted(component);
 }
 
 void TForm::RemoveComponent(QObject *component)
@@ -72,6 +76,7 @@ void TForm::RemoveComponent(QObject *component)
         return;
     disconnect(component, &QObject::destroyed, this, nullptr);
     component->setProperty(OwnerProperty, QVariant());
+    emit componentRemoved(component);
 }
 
 void TForm::LoadedAll()

@@ -90,6 +90,10 @@ protected:
 signals:
     // Emitted first thing in the destructor, while every owned component is still alive.
     void destroying();
+    // The ownership list changed. A removed component may be half destroyed already: compare
+    // the pointer, never use it.
+    void componentInserted(QObject *component);
+    void componentRemoved(QObject *component);
 
 private:
     // Runs OnKeyDown for one key press; true when the handler consumed it.

@@ -1,36 +1,103 @@
 #include "platform/designer/FormDesigner.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
+
+#include "platform/core/Messages.h"
+#include "platform/designer/DesignerWidgets.h"
 
 namespace kv {
 
-// Paints the grid, the selection and its handles above the designed form's controls.
-class DesignerOverlay : public QWidget {
-public:
-    using QWidget::QWidget;
+// What the left button started on the form, from its press to its release.
+struct TRFDesigner::Gesture {
+    enum Kind { None, Pending, Moving, Sizing, Band } kind = None;
+    QPoint pressGlobal;
+    // Pending and Moving: the pressed component; Sizing: the control.
+    QPointer<QObject> anchor;
+    // Pending on a container that the press selected: a drag draws a band in it instead.
+    bool bandIfDragged = false;
+    QPointer<QWidget> container;
+    bool bandAdds = false;
+    QRect band; // in the container's coordinates
+    int handle = -1;
+    QRect startBounds;
+    QList<QPair<QPointer<QObject>, QPoint>> starts;
 };
 
-TRFDesigner::TRFDesigner(TForm *owner) : TComponent(owner), form_(owner) {}
+TRFDesigner::TRFDesigner(TForm *owner) : TComponent(owner), form_(owner), gesture_(std::make_unique<Gesture>())
+{
+    if (!owner)
+        return;
+    connect(owner, &TForm::destroying, this, [this] {
+        stop(false);
+        // What follows runs in the form's base destructors, where it is a TForm no more.
+        disconnect(form_, nullptr, this, nullptr);
+        form_ = nullptr;
+    });
+    connect(owner, &TForm::componentRemoved, this, &TRFDesigner::forgetComponent);
+    connect(owner, &TForm::componentInserted, this, [this](QObject *component) {
+        if (active_ && showNonVisual_)
+            addPlaceholder(component);
+    });
+}
 
 TRFDesigner::~TRFDesigner()
 {
-    setActive(false);
+    // The form announces this designer's own removal from its list while the designer is
+    // already half destroyed: hear nothing more from it.
+    if (form_)
+        disconnect(form_, nullptr, this, nullptr);
+    stop(false);
 }
 
 void TRFDesigner::setActive(bool on)
 {
     if (on == active_)
         return;
-    active_ = on;
     if (!on) {
-        ClearSelection();
-        insertions_ = 0;
+        stop(true);
+        return;
     }
+    if (!form_)
+        return;
+    active_ = true;
+    qApp->installEventFilter(this);
+    overlay_ = new DesignerOverlay(form_, [this](QPainter &painter) { paintMarks(painter); });
+    overlay_->show();
+    if (showNonVisual_)
+        showPlaceholders();
+    restack();
+}
+
+void TRFDesigner::stop(bool notify)
+{
+    if (!active_)
+        return;
+    active_ = false;
+    qApp->removeEventFilter(this);
+    *gesture_ = Gesture();
+    removePlaceholders();
+    delete overlay_.data();
+    insertions_ = 0;
+    if (notify)
+        ClearSelection();
+    else
+        selection_.clear();
 }
 
 void TRFDesigner::setShowNonVisual(bool on)
 {
     showNonVisual_ = on;
+    if (!active_)
+        return;
+    if (on)
+        showPlaceholders();
+    else
+        removePlaceholders();
+    UpdateMarks();
 }
 
 void TRFDesigner::setLockedControls(const QStringList &names)
@@ -68,13 +135,7 @@ bool TRFDesigner::IsSelected(const QObject *component) const
 
 void TRFDesigner::SelectComponent(QObject *component)
 {
-    selection_.clear();
-    if (component)
-        selection_.append(component);
-    UpdateMarks();
-    emit selectionChanged();
-    if (OnSelectControl)
-        OnSelectControl(this, component && component->isWidgetType() ? static_cast<QWidget *>(component) : nullptr);
+    setSelection({component});
 }
 
 void TRFDesigner::ToggleSelection(QObject *component)
@@ -85,30 +146,50 @@ void TRFDesigner::ToggleSelection(QObject *component)
         selection_.removeAll(component);
     else
         selection_.append(component);
-    UpdateMarks();
-    emit selectionChanged();
-    if (OnSelectControl)
-        OnSelectControl(this, FirstSelectedControl());
+    notifySelection();
 }
 
 void TRFDesigner::SelectAll()
 {
-    selection_.clear();
+    QList<QObject *> all;
     if (form_)
         for (QObject *c : form_->Components())
             if (c != this && (c->isWidgetType() || showNonVisual_))
-                selection_.append(c);
-    UpdateMarks();
-    emit selectionChanged();
-    if (OnSelectControl)
-        OnSelectControl(this, FirstSelectedControl());
+                all.append(c);
+    setSelection(all);
 }
 
 void TRFDesigner::ClearSelection()
 {
     if (selection_.isEmpty())
         return;
-    SelectComponent(nullptr);
+    setSelection({});
+}
+
+void TRFDesigner::setSelection(const QList<QObject *> &components)
+{
+    selection_.clear();
+    for (QObject *c : components)
+        if (c && !IsSelected(c))
+            selection_.append(c);
+    notifySelection();
+}
+
+void TRFDesigner::notifySelection()
+{
+    UpdateMarks();
+    emit selectionChanged();
+    if (OnSelectControl)
+        OnSelectControl(this, FirstSelectedControl());
+}
+
+void TRFDesigner::forgetComponent(QObject *gone)
+{
+    delete placeholders_.take(gone).data();
+    const qsizetype before = selection_.size();
+    selection_.removeIf([gone](const QPointer<QObject> &c) { return !c || c == gone; });
+    if (selection_.size() != before)
+        notifySelection();
 }
 
 bool TRFDesigner::IsLocked(const QObject *component) const
@@ -116,19 +197,21 @@ bool TRFDesigner::IsLocked(const QObject *component) const
     return component && lockedControls_.contains(component->objectName(), Qt::CaseInsensitive);
 }
 
+int TRFDesigner::snap(int value) const
+{
+    return qRound(double(value) / gridStep_) * gridStep_;
+}
+
+QPoint TRFDesigner::snap(const QPoint &point) const
+{
+    return QPoint(snap(point.x()), snap(point.y()));
+}
+
 void TRFDesigner::AlignToGrid(QObject *component)
 {
-    const auto snap = [this](const QPoint &p) {
-        return QPoint(qRound(double(p.x()) / gridStep_) * gridStep_, qRound(double(p.y()) / gridStep_) * gridStep_);
-    };
     if (!component || IsLocked(component))
         return;
-    if (component->isWidgetType()) {
-        auto *control = static_cast<QWidget *>(component);
-        control->move(snap(control->pos()));
-    } else {
-        setNonVisualPosition(component, snap(NonVisualPosition(component)));
-    }
+    moveComponent(component, snap(boundsOf(component).topLeft()));
     UpdateMarks();
 }
 
@@ -141,6 +224,8 @@ void TRFDesigner::UpdateMarks()
 void TRFDesigner::BeginInsertion()
 {
     ++insertions_;
+    *gesture_ = Gesture();
+    UpdateMarks();
 }
 
 void TRFDesigner::EndInsertion()
@@ -174,6 +259,8 @@ QWidget *TRFDesigner::AcceptingParent(QWidget *control)
 
 QPoint TRFDesigner::NonVisualPosition(const QObject *component) const
 {
+    if (const DesignerPlaceholder *placeholder = placeholders_.value(component))
+        return placeholder->pos();
     return nonVisualPositions_.value(component);
 }
 
@@ -184,17 +271,542 @@ void TRFDesigner::setNonVisualPosition(QObject *component, const QPoint &positio
     if (!nonVisualPositions_.contains(component))
         connect(component, &QObject::destroyed, this, [this](QObject *gone) { nonVisualPositions_.remove(gone); });
     nonVisualPositions_.insert(component, position);
+    if (DesignerPlaceholder *placeholder = placeholders_.value(component))
+        placeholder->move(position);
     UpdateMarks();
 }
 
-QWidget *TRFDesigner::Placeholder(const QObject *) const
+QWidget *TRFDesigner::Placeholder(const QObject *component) const
 {
+    return placeholders_.value(component);
+}
+
+QWidget *TRFDesigner::Overlay() const
+{
+    return overlay_;
+}
+
+void TRFDesigner::showPlaceholders()
+{
+    for (QObject *c : form_->Components())
+        addPlaceholder(c);
+}
+
+void TRFDesigner::addPlaceholder(QObject *component)
+{
+    if (!component || component == this || component->isWidgetType() || placeholders_.value(component))
+        return;
+    const QPoint place = nonVisualPositions_.contains(component) ? nonVisualPositions_.value(component) : freePlaceholderPlace();
+    auto *placeholder = new DesignerPlaceholder(component, form_);
+    placeholders_.insert(component, placeholder);
+    setNonVisualPosition(component, place);
+    placeholder->show();
+    restack();
+}
+
+void TRFDesigner::removePlaceholders()
+{
+    const auto placeholders = std::exchange(placeholders_, {});
+    for (auto it = placeholders.cbegin(); it != placeholders.cend(); ++it) {
+        if (!it.value())
+            continue;
+        // Code may have moved the placeholder itself: its place is the component's place.
+        if (QObject *component = it.value()->Component())
+            nonVisualPositions_.insert(component, it.value()->pos());
+        delete it.value().data();
+    }
+}
+
+QPoint TRFDesigner::freePlaceholderPlace() const
+{
+    constexpr int Gap = 4;
+    constexpr int Step = DesignerPlaceholder::Size + Gap;
+    const int perRow = qMax(1, (form_->width() - Gap) / Step);
+    for (int i = 0;; ++i) {
+        const QRect place(Gap + i % perRow * Step, Gap + i / perRow * Step, DesignerPlaceholder::Size, DesignerPlaceholder::Size);
+        bool taken = false;
+        for (const QPointer<DesignerPlaceholder> &p : placeholders_)
+            taken = taken || (p && p->geometry().intersects(place));
+        if (!taken)
+            return place.topLeft();
+    }
+}
+
+void TRFDesigner::restack()
+{
+    for (const QPointer<DesignerPlaceholder> &p : std::as_const(placeholders_))
+        if (p)
+            p->raise();
+    if (overlay_)
+        overlay_->raise();
+}
+
+bool TRFDesigner::isDesigned(const QWidget *widget) const
+{
+    return form_ && widget != overlay_ && widget->window() == form_;
+}
+
+QObject *TRFDesigner::componentAt(QWidget *window) const
+{
+    if (const auto *placeholder = dynamic_cast<DesignerPlaceholder *>(window))
+        return placeholder->Component();
+    return ControlOfWindow(window);
+}
+
+QRect TRFDesigner::boundsOf(const QObject *component) const
+{
+    if (component->isWidgetType())
+        return static_cast<const QWidget *>(component)->geometry();
+    return QRect(NonVisualPosition(component), QSize(DesignerPlaceholder::Size, DesignerPlaceholder::Size));
+}
+
+QRect TRFDesigner::formBoundsOf(const QObject *component) const
+{
+    if (!component->isWidgetType()) {
+        const DesignerPlaceholder *placeholder = placeholders_.value(component);
+        return placeholder ? placeholder->geometry() : QRect();
+    }
+    const auto *control = static_cast<const QWidget *>(component);
+    if (control == form_ || !form_->isAncestorOf(control))
+        return QRect();
+    return QRect(control->mapTo(form_, QPoint()), control->size());
+}
+
+void TRFDesigner::moveComponent(QObject *component, const QPoint &topLeft)
+{
+    if (component->isWidgetType())
+        static_cast<QWidget *>(component)->move(topLeft);
+    else
+        setNonVisualPosition(component, topLeft);
+}
+
+QList<QObject *> TRFDesigner::movableSelection() const
+{
+    const auto moves = [this](const QObject *c) { return c && c != form_ && !IsLocked(c); };
+    QList<QObject *> movable;
+    for (const QPointer<QObject> &c : selection_) {
+        if (!moves(c))
+            continue;
+        if (c->isWidgetType()) {
+            const auto *control = static_cast<const QWidget *>(c.data());
+            if (!form_->isAncestorOf(control))
+                continue;
+            bool carried = false;
+            for (const QWidget *p = control->parentWidget(); p && p != form_; p = p->parentWidget())
+                carried = carried || (IsSelected(p) && moves(p));
+            if (carried)
+                continue;
+        }
+        movable.append(c);
+    }
+    return movable;
+}
+
+QWidget *TRFDesigner::handleAt(const QPoint &formPoint, int *handle) const
+{
+    for (const QPointer<QObject> &c : selection_) {
+        if (!c || !c->isWidgetType() || IsLocked(c))
+            continue;
+        const QRect bounds = formBoundsOf(c);
+        if (bounds.isNull())
+            continue;
+        const QList<QRect> handles = grabHandles(bounds);
+        for (int i = 0; i < handles.size(); ++i) {
+            // One pixel of slack around the small square.
+            if (handles.at(i).adjusted(-1, -1, 1, 1).contains(formPoint)) {
+                *handle = i;
+                return static_cast<QWidget *>(c.data());
+            }
+        }
+    }
     return nullptr;
+}
+
+QWidget *TRFDesigner::dropTarget(const QPoint &global, const QList<QObject *> &moved) const
+{
+    if (!form_->rect().contains(form_->mapFromGlobal(global)))
+        return nullptr;
+    QWidget *under = form_;
+    for (;;) {
+        const QPoint local = under->mapFromGlobal(global);
+        QWidget *next = nullptr;
+        const QObjectList &children = under->children();
+        for (auto it = children.crbegin(); it != children.crend() && !next; ++it) {
+            if (!(*it)->isWidgetType())
+                continue;
+            auto *child = static_cast<QWidget *>(*it);
+            if (child->isWindow() || child->isHidden() || child == overlay_ || dynamic_cast<DesignerPlaceholder *>(child)
+                || moved.contains(child))
+                continue;
+            if (child->geometry().contains(local))
+                next = child;
+        }
+        if (!next)
+            break;
+        under = next;
+    }
+    return AcceptingParent(ControlOfWindow(under));
 }
 
 bool TRFDesigner::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!active_ || !form_ || !watched->isWidgetType())
+        return TComponent::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Accepted, the key goes to the focus widget as a key press (which stops here) and
+        // no shortcut of the form fires.
+        if (!isDesigned(widget))
+            break;
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        if (!isDesigned(widget))
+            break;
+        runGuarded([&] { keyPress(static_cast<QKeyEvent *>(event)); });
+        return true;
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::Wheel:
+        if (!isDesigned(widget))
+            break;
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (!isDesigned(widget))
+            break;
+        runGuarded([&] {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (Inserting())
+                sendMessage(widget, mouse);
+            else if (event->type() == QEvent::MouseButtonPress)
+                mousePress(widget, mouse);
+            else if (event->type() == QEvent::MouseMove)
+                mouseMove(mouse);
+            else if (event->type() == QEvent::MouseButtonRelease)
+                mouseRelease(mouse);
+        });
+        return true;
+    case QEvent::Resize:
+        if (widget == form_ && overlay_)
+            overlay_->setGeometry(form_->rect());
+        [[fallthrough]];
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        if (isDesigned(widget))
+            UpdateMarks();
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        if (widget == form_)
+            restack();
+        break;
+    case QEvent::ZOrderChange:
+        // A control raised above the marks by code goes back under them.
+        if (widget->parentWidget() == form_ && widget != overlay_ && !dynamic_cast<DesignerPlaceholder *>(widget))
+            restack();
+        break;
+    default:
+        break;
+    }
     return TComponent::eventFilter(watched, event);
+}
+
+void TRFDesigner::keyPress(QKeyEvent *event)
+{
+    int key = event->key();
+    if (OnKeyDown) {
+        const auto handler = OnKeyDown; // the handler may replace itself
+        handler(this, key, event->modifiers());
+        if (key == 0)
+            return;
+    }
+    QPoint direction;
+    switch (key) {
+    case Qt::Key_Left: direction = {-1, 0}; break;
+    case Qt::Key_Right: direction = {1, 0}; break;
+    case Qt::Key_Up: direction = {0, -1}; break;
+    case Qt::Key_Down: direction = {0, 1}; break;
+    default: return;
+    }
+    const Qt::KeyboardModifiers shift = event->modifiers();
+    if (shift & (Qt::AltModifier | Qt::MetaModifier))
+        return;
+    const QPoint by = direction * ((shift & Qt::ControlModifier) ? gridStep_ : 1);
+    QList<QObject *> changing;
+    if (shift & Qt::ShiftModifier) {
+        for (const QPointer<QObject> &c : selection_)
+            if (c && c->isWidgetType() && c != form_ && !IsLocked(c))
+                changing.append(c);
+    } else {
+        changing = movableSelection();
+    }
+    for (QObject *c : changing) {
+        const QRect before = boundsOf(c);
+        if (shift & Qt::ShiftModifier) {
+            static_cast<QWidget *>(c)->resize(qMax(1, before.width() + by.x()), qMax(1, before.height() + by.y()));
+        } else {
+            moveComponent(c, before.topLeft() + by);
+        }
+        if (boundsOf(c) != before)
+            emit componentChanged(c);
+    }
+    UpdateMarks();
+}
+
+void TRFDesigner::mousePress(QWidget *receiver, QMouseEvent *event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    QObject *component = componentAt(receiver);
+    if (event->button() == Qt::RightButton) {
+        if (component && component != form_ && !IsSelected(component))
+            SelectComponent(component);
+        if (popupMenu_)
+            popupMenu_->popup(global);
+        return;
+    }
+    if (event->button() != Qt::LeftButton || !component)
+        return;
+    Gesture &g = *gesture_;
+    g = Gesture();
+    g.pressGlobal = global;
+    int handle = -1;
+    if (QWidget *control = handleAt(form_->mapFromGlobal(global), &handle)) {
+        g.kind = Gesture::Sizing;
+        g.anchor = control;
+        g.handle = handle;
+        g.startBounds = control->geometry();
+        return;
+    }
+    const bool toggles = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (component == form_) {
+        g.kind = Gesture::Band;
+        g.container = form_;
+        g.bandAdds = toggles;
+        g.band = QRect(form_->mapFromGlobal(global), QSize(1, 1));
+        UpdateMarks();
+        return;
+    }
+    const bool wasSelected = IsSelected(component);
+    if (toggles)
+        ToggleSelection(component);
+    else if (!wasSelected)
+        SelectComponent(component);
+    if (!IsSelected(component))
+        return;
+    g.kind = Gesture::Pending;
+    g.anchor = component;
+    g.bandIfDragged = !toggles && !wasSelected && component->isWidgetType() && AcceptsControls(static_cast<QWidget *>(component));
+}
+
+void TRFDesigner::mouseMove(QMouseEvent *event)
+{
+    Gesture &g = *gesture_;
+    const QPoint global = event->globalPosition().toPoint();
+    const QPoint delta = global - g.pressGlobal;
+    if (g.kind == Gesture::Pending) {
+        if (delta.manhattanLength() < QApplication::startDragDistance())
+            return;
+        if (g.bandIfDragged && g.anchor) {
+            g.kind = Gesture::Band;
+            g.container = static_cast<QWidget *>(g.anchor.data());
+        } else {
+            g.kind = Gesture::Moving;
+            for (QObject *c : movableSelection())
+                g.starts.append({c, boundsOf(c).topLeft()});
+        }
+    }
+    switch (g.kind) {
+    case Gesture::Moving: {
+        QPoint by = delta;
+        if (snapToGrid_ && !g.starts.isEmpty()) {
+            // The pressed component lands on the grid; the others keep their distance to it.
+            QPoint reference = g.starts.first().second;
+            for (const auto &[c, start] : std::as_const(g.starts))
+                if (c == g.anchor)
+                    reference = start;
+            by = snap(reference + delta) - reference;
+        }
+        for (const auto &[c, start] : std::as_const(g.starts))
+            if (c)
+                moveComponent(c, start + by);
+        break;
+    }
+    case Gesture::Sizing: {
+        auto *control = static_cast<QWidget *>(g.anchor.data());
+        if (!control)
+            break;
+        const QRect &from = g.startBounds;
+        int left = from.x(), top = from.y(), right = from.x() + from.width(), bottom = from.y() + from.height();
+        const auto edge = [this](int at, int by) { return snapToGrid_ ? snap(at + by) : at + by; };
+        const int h = g.handle; // clockwise from the top-left corner
+        if (h == 0 || h == 6 || h == 7)
+            left = qMin(edge(left, delta.x()), right - 1);
+        if (h >= 2 && h <= 4)
+            right = qMax(edge(right, delta.x()), left + 1);
+        if (h <= 2)
+            top = qMin(edge(top, delta.y()), bottom - 1);
+        if (h >= 4 && h <= 6)
+            bottom = qMax(edge(bottom, delta.y()), top + 1);
+        control->setGeometry(left, top, right - left, bottom - top);
+        break;
+    }
+    case Gesture::Band:
+        if (g.container)
+            g.band = QRect(g.container->mapFromGlobal(g.pressGlobal), g.container->mapFromGlobal(global)).normalized();
+        UpdateMarks();
+        break;
+    default:
+        break;
+    }
+}
+
+void TRFDesigner::mouseRelease(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Gesture g = std::exchange(*gesture_, Gesture());
+    switch (g.kind) {
+    case Gesture::Moving: {
+        QList<QObject *> moved;
+        for (const auto &[c, start] : g.starts)
+            if (c)
+                moved.append(c);
+        QWidget *target = dropTarget(event->globalPosition().toPoint(), moved);
+        for (const auto &[c, start] : g.starts) {
+            if (!c)
+                continue;
+            bool changed = boundsOf(c).topLeft() != start;
+            auto *control = c->isWidgetType() ? static_cast<QWidget *>(c.data()) : nullptr;
+            if (control && target && control->parentWidget() != target) {
+                const QPoint onScreen = control->mapToGlobal(QPoint());
+                const bool shown = !control->isHidden();
+                control->setParent(target);
+                control->move(target->mapFromGlobal(onScreen));
+                if (shown)
+                    control->show();
+                changed = true;
+            }
+            if (changed)
+                emit componentChanged(c);
+        }
+        break;
+    }
+    case Gesture::Sizing:
+        if (g.anchor && static_cast<QWidget *>(g.anchor.data())->geometry() != g.startBounds)
+            emit componentChanged(g.anchor);
+        break;
+    case Gesture::Band: {
+        if (!g.container)
+            break;
+        QList<QObject *> touched;
+        if (g.bandAdds)
+            for (const QPointer<QObject> &c : std::as_const(selection_))
+                touched.append(c);
+        for (QObject *c : form_->Components()) {
+            QRect bounds;
+            if (c->isWidgetType()) {
+                const auto *control = static_cast<const QWidget *>(c);
+                if (control->parentWidget() != g.container || control->isHidden())
+                    continue;
+                bounds = control->geometry();
+            } else if (g.container == form_ && placeholders_.value(c)) {
+                bounds = placeholders_.value(c)->geometry();
+            }
+            if (bounds.intersects(g.band))
+                touched.append(c);
+        }
+        setSelection(touched);
+        break;
+    }
+    default:
+        break;
+    }
+    UpdateMarks();
+}
+
+void TRFDesigner::sendMessage(QWidget *receiver, QMouseEvent *event)
+{
+    const bool left = event->button() == Qt::LeftButton, right = event->button() == Qt::RightButton;
+    unsigned number = 0;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        number = WM_MOUSEMOVE;
+        break;
+    case QEvent::MouseButtonPress:
+        number = left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : 0;
+        break;
+    case QEvent::MouseButtonRelease:
+        number = left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : 0;
+        break;
+    case QEvent::MouseButtonDblClick:
+        number = left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : 0;
+        break;
+    default:
+        break;
+    }
+    if (number == 0 || !OnMessage)
+        return;
+    quint32 keys = 0;
+    if (event->buttons() & Qt::LeftButton)
+        keys |= MK_LBUTTON;
+    if (event->buttons() & Qt::RightButton)
+        keys |= MK_RBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier)
+        keys |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier)
+        keys |= MK_CONTROL;
+    const QPoint at = event->position().toPoint();
+    TMessage message{receiver, number, keys, (quint32(at.y()) & 0xFFFF) << 16 | (quint32(at.x()) & 0xFFFF)};
+    const auto handler = OnMessage;
+    handler(this, message);
+}
+
+void TRFDesigner::paintMarks(QPainter &painter) const
+{
+    if (!form_)
+        return;
+    // Grid dots on the form's free space; a step this small would only grey it over.
+    if (gridStep_ >= 4) {
+        QRegion free(form_->rect());
+        for (QObject *child : form_->children())
+            if (child->isWidgetType() && child != overlay_ && !static_cast<QWidget *>(child)->isWindow()
+                && !static_cast<QWidget *>(child)->isHidden())
+                free -= static_cast<QWidget *>(child)->geometry();
+        QList<QPoint> dots;
+        for (int y = gridStep_; y < form_->height(); y += gridStep_)
+            for (int x = gridStep_; x < form_->width(); x += gridStep_)
+                dots.append(QPoint(x, y));
+        painter.setClipRegion(free);
+        painter.setPen(Qt::black);
+        painter.drawPoints(dots.constData(), int(dots.size()));
+        painter.setClipping(false);
+    }
+    for (const QPointer<QObject> &c : selection_) {
+        if (!c)
+            continue;
+        const QRect bounds = formBoundsOf(c);
+        if (bounds.isNull())
+            continue;
+        painter.setPen(QPen(Qt::darkGray, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(bounds.adjusted(0, 0, -1, -1));
+        painter.setPen(Qt::black);
+        painter.setBrush(IsLocked(c) ? Qt::gray : Qt::black);
+        for (const QRect &handle : grabHandles(bounds))
+            painter.drawRect(handle.adjusted(0, 0, -1, -1));
+    }
+    const Gesture &g = *gesture_;
+    if (g.kind == Gesture::Band && g.container) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(g.container->mapTo(form_, g.band.topLeft()), g.band.size()).adjusted(0, 0, -1, -1));
+    }
 }
 
 } // namespace kv

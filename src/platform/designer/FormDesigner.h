@@ -6,13 +6,20 @@
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QKeyEvent;
+class QMouseEvent;
+class QPainter;
 
 namespace kv {
 
 class DesignerOverlay;
+class DesignerPlaceholder;
 
 // Numbers of the mouse messages that the designer hands to OnMessage while its own mouse
 // handling is suspended (the operating system's numbering, which handlers compare against).
@@ -26,9 +33,18 @@ enum TMouseMessage : unsigned {
     WM_RBUTTONDBLCLK = 0x0206,
 };
 
+// Flags of a mouse message's WParam: the buttons held and the modifier keys.
+enum TMouseKeys : unsigned {
+    MK_LBUTTON = 0x0001,
+    MK_RBUTTON = 0x0002,
+    MK_SHIFT = 0x0004,
+    MK_CONTROL = 0x0008,
+};
+
 // One mouse message of the designed form: the widget it is for, its number, the button and
 // modifier flags, and the point in the widget's client coordinates (x in the low and y in the
-// high 16 bits, unsigned). A handler that sets Msg to 0 swallows the message.
+// high 16 bits, unsigned). A handler that sets Msg to 0 swallows the message; while inserting,
+// the designer keeps every mouse event from the controls anyway.
 struct TMessage {
     QWidget *Window = nullptr;
     unsigned Msg = 0;
@@ -38,15 +54,32 @@ struct TMessage {
 
 // The runtime form designer: designs the live form that owns it while it is active. One
 // application-wide event filter takes the mouse and the keyboard of the designed form for the
-// session, so the form's controls are inert while they are designed; a mouse-transparent overlay
-// paints the grid, the selection and its grab handles. It knows no form of the product.
+// session, so the form's controls are inert while they are designed (their shortcuts, context
+// menus and wheel included); other windows, the tool windows among them, are left alone. A
+// mouse-transparent overlay paints the grid, the selection and its grab handles. It knows no
+// form of the product.
 //
-// Mouse: a press selects the control under it (Shift or Ctrl adds or removes it), a drag moves
-// the selection (dropped inside another container, a control moves into it), a drag on one of the
-// eight handles sizes the control, a drag on free space of a container selects with a rubber band,
-// the right button shows PopupMenu. Keys: arrows move the selection one pixel, Shift+arrows size
-// it one pixel, Ctrl+arrows move it and Ctrl+Shift+arrows size it by one grid step. Locked
-// controls are neither moved nor sized.
+// Mouse (left button):
+// - a press on a control selects it; Shift or Ctrl adds it to the selection or removes it; a
+//   press on a selected control keeps the selection;
+// - a drag from a selected control moves every selected, unlocked control by the mouse's way
+//   (with SnapToGrid the pressed control's top-left lands on the grid, the others follow by the
+//   same amount); released over another container, a control moves into it and keeps its place
+//   on the screen;
+// - a drag from one of the eight handles of a selected, unlocked control sizes it (snapped
+//   likewise, never below 1x1);
+// - a drag from free space of the form, or of a container that was not selected, draws a rubber
+//   band: the controls of that container that it touches become the selection (with Shift or
+//   Ctrl they are added to it);
+// - double clicks do nothing.
+// The right button selects the control under it when it is not selected and shows PopupMenu.
+// A placeholder of a non-visual component is clicked and dragged as a control is; its handles
+// do not size it.
+// Keys: OnKeyDown sees each key first; then arrows move the selection one pixel, Shift+arrows
+// size it one pixel (right and bottom edges), Ctrl+arrows move it and Ctrl+Shift+arrows size it
+// by one grid step. Every other key goes nowhere. Locked components are neither moved nor sized.
+// While inserting, every mouse event of the form becomes a TMessage for OnMessage and the
+// designer does nothing else with it.
 class TRFDesigner : public TComponent {
     Q_OBJECT
     Q_PROPERTY(bool Active READ Active WRITE setActive)
@@ -119,6 +152,8 @@ public:
     void setNonVisualPosition(QObject *component, const QPoint &position);
     // The placeholder that shows a non-visual component while designing, or none.
     QWidget *Placeholder(const QObject *component) const;
+    // The widget that paints the marks while designing, or none.
+    QWidget *Overlay() const;
 
     // Events. OnKeyDown sees every key press on the designed form first (a key set to 0 is
     // consumed); OnMessage every mouse message while inserting; OnSelectControl each control that
@@ -136,6 +171,47 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Gesture;
+
+    // Ends the session; `notify` is false while the designer or its form is being destroyed,
+    // when no handler may run any more.
+    void stop(bool notify);
+    void setSelection(const QList<QObject *> &components);
+    void notifySelection();
+    // A component left the form: it leaves the selection and loses its placeholder.
+    void forgetComponent(QObject *gone);
+    bool isDesigned(const QWidget *widget) const;
+    // The component that a widget of the form stands for: the placeholder's component, the
+    // control, or the form for its free space.
+    QObject *componentAt(QWidget *window) const;
+    // The selected components that the user may move: unlocked, and not inside another one
+    // that moves.
+    QList<QObject *> movableSelection() const;
+    // Where a component stands, in its parent's coordinates (the form's for a placeholder).
+    QRect boundsOf(const QObject *component) const;
+    QRect formBoundsOf(const QObject *component) const;
+    void moveComponent(QObject *component, const QPoint &topLeft);
+    int snap(int value) const;
+    QPoint snap(const QPoint &point) const;
+    // The selected, unlocked control whose handle lies under a point of the form, and that
+    // handle's index (clockwise from top-left), or none.
+    QWidget *handleAt(const QPoint &formPoint, int *handle) const;
+    // The container under a screen point, seen through the moved controls.
+    QWidget *dropTarget(const QPoint &global, const QList<QObject *> &moved) const;
+
+    void showPlaceholders();
+    void removePlaceholders();
+    void addPlaceholder(QObject *component);
+    QPoint freePlaceholderPlace() const;
+    void restack();
+
+    void keyPress(QKeyEvent *event);
+    void mousePress(QWidget *receiver, QMouseEvent *event);
+    void mouseMove(QMouseEvent *event);
+    void mouseRelease(QMouseEvent *event);
+    void sendMessage(QWidget *receiver, QMouseEvent *event);
+    void paintMarks(QPainter &painter) const;
+
     QPointer<TForm> form_;
     bool active_ = false;
     bool clearBeforeLoad_ = true;
@@ -149,6 +225,8 @@ private:
     int insertions_ = 0;
     QHash<const QObject *, QPoint> nonVisualPositions_;
     QPointer<DesignerOverlay> overlay_;
+    QHash<const QObject *, QPointer<DesignerPlaceholder>> placeholders_;
+    std::unique_ptr<Gesture> gesture_;
 };
 
 } // namespace kv
