@@ -173,7 +173,10 @@ void setControlAlign(QWidget *control, TAlign align)
     QWidget *parent = control->parentWidget();
     if (!parent || align == TAlign::alNone || align == TAlign::alCustom)
         return;
-    auto *aligner = parent->findChild<ControlAligner *>(QString(), Qt::FindDirectChildrenOnly);
+    ControlAligner *aligner = nullptr;
+    for (QObject *child : parent->children())
+        if ((aligner = dynamic_cast<ControlAligner *>(child)))
+            break;
     if (!aligner)
         aligner = new ControlAligner(parent);
     aligner->realign();
