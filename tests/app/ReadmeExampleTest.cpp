@@ -3,6 +3,7 @@
 // stale.
 #include "support/CompanyChain.h"
 #include "support/ExternalTools.h"
+#include "support/FreePascal.h"
 #include "support/TestFiles.h"
 
 #include <QFileInfo>
@@ -29,6 +30,16 @@ QString readmeExample(const QString &language)
     }
     EXPECT_EQ(count, 1) << "the README should hold exactly one example in " << language.toStdString();
     return code;
+}
+
+// The README's one example in `language`, written to `fileName` in `work`.
+QString writeReadmeExample(const QTemporaryDir &work, const QString &language, const QString &fileName)
+{
+    const QString code = readmeExample(language);
+    EXPECT_TRUE(code.contains(QLatin1String("ShowKvBarcode")));
+    const QString source = work.filePath(fileName);
+    writeBytes(source, code.toUtf8());
+    return source;
 }
 
 struct Finished {
@@ -83,10 +94,7 @@ TEST(ReadmeExample, CompilesAndFillsTheDialogFromItsSlots)
 {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QString code = readmeExample(QStringLiteral("c"));
-    ASSERT_TRUE(code.contains(QLatin1String("ShowKvBarcode")));
-    const QString source = work.filePath(QStringLiteral("example.c"));
-    writeBytes(source, code.toUtf8());
+    const QString source = writeReadmeExample(work, QStringLiteral("c"), QStringLiteral("example.c"));
 
     // The flags of this build, so that a sanitized library finds its runtime in the program.
     const QString program = work.filePath(QStringLiteral("example"));
@@ -105,25 +113,17 @@ TEST(ReadmeExample, PascalCompilesWithTheUnitAndFillsTheDialogFromItsSlots)
     KV_REQUIRE_TOOL("fpc") << "; Debian package fp-compiler";
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QString code = readmeExample(QStringLiteral("pascal"));
-    ASSERT_TRUE(code.contains(QLatin1String("ShowKvBarcode(Params)")));
-    const QString source = work.filePath(QStringLiteral("example.pas"));
-    writeBytes(source, code.toUtf8());
-
-    const QString libraryDir = QFileInfo(QStringLiteral(KV_LIBRARY_FILE)).absolutePath();
-    QStringList arguments{QStringLiteral("-vw"), QStringLiteral("-Sew"), QStringLiteral("-Fu" KV_INCLUDE_DIR),
-                          QStringLiteral("-Fl") + libraryDir, QStringLiteral("-FU") + work.path(),
-                          QStringLiteral("-FE") + work.path(), source};
+    const QString source = writeReadmeExample(work, QStringLiteral("pascal"), QStringLiteral("example.pas"));
     // A sanitized library leaves the sanitizers' runtime to the program, which fpc cannot link
     // in: the program starts with the runtime preloaded instead.
+    QStringList options;
     QProcessEnvironment runtime;
     if (!QStringLiteral(KV_SANITIZER_RUNTIME).isEmpty()) {
-        arguments.prepend(QStringLiteral("-k--allow-shlib-undefined"));
+        options << QStringLiteral("-k--allow-shlib-undefined");
         runtime.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KV_SANITIZER_RUNTIME));
     }
-    QProcess compiler;
-    const Finished built = runToEnd(compiler, QStringLiteral("fpc"), arguments);
-    ASSERT_TRUE(built.ended && built.status == 0) << built.output.toStdString();
+    const FpcRun built = compilePascal(source, work.path(), options);
+    ASSERT_TRUE(built.built) << built.output.toStdString();
     const QByteArray settings = runExample(work.filePath(QStringLiteral("example")), runtime);
     expectProductSaved(settings);
     EXPECT_TRUE(settings.contains("\neGrade_Text=M\n")) << settings.toStdString();

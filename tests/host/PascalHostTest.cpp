@@ -6,6 +6,7 @@
 #include "host/LabelRun.h"
 #include "support/CompanyChain.h"
 #include "support/ExternalTools.h"
+#include "support/FreePascal.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 #include "support/param_block_builder.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -57,9 +57,9 @@ void PrintTo(const Slots &s, std::ostream *os)
 
 Slots slotsOf(const TMainBarcode &d)
 {
-    return {d.EDescricao->text(), d.eBarCode->text(),     d.EAdicionais->Lines(), d.EValor->Value(),
-            d.FGradeWidth,        d.EGrupoMerc->text(),   d.EFornecedor->text(),  d.eDescricaoCor->text(),
-            d.eGrade->text(),     d.eRefA->text(),        d.eCodCor->text(),      d.FCodCorWidth};
+    return {d.EDescricao->text(), d.eBarCode->text(),   d.EAdicionais->Lines(), d.EValor->Value(),
+            d.FGradeWidth,        d.EGrupoMerc->text(), d.EFornecedor->text(),  d.eDescricaoCor->text(),
+            d.eGrade->text(),     d.eRefA->text(),      d.eCodCor->text(),      d.FCodCorWidth};
 }
 
 // Compiles pascal_host.pas once for the whole program and gives its SendProduct.
@@ -69,17 +69,12 @@ SendProduct compilePascalHost()
     static SendProduct send = nullptr;
     if (send)
         return send;
-    const QString libraryDir = QFileInfo(QStringLiteral(KV_LIBRARY_FILE)).absolutePath();
-    QProcess fpc;
-    fpc.setProcessChannelMode(QProcess::MergedChannels);
-    // Warnings are errors; the runpath finds libZa_Zavevoz.so as an installed host finds it.
-    fpc.start(QStringLiteral("fpc"), {QStringLiteral("-vw"), QStringLiteral("-Sew"),
-                                      QStringLiteral("-Fu" KV_INCLUDE_DIR), QStringLiteral("-Fl") + libraryDir,
-                                      QStringLiteral("-k-rpath=") + libraryDir, QStringLiteral("-FU") + out.path(),
-                                      QStringLiteral("-FE") + out.path(), QStringLiteral(KV_PASCAL_HOST_SOURCE)});
-    const bool built = fpc.waitForFinished(120000) && fpc.exitStatus() == QProcess::NormalExit && fpc.exitCode() == 0;
-    EXPECT_TRUE(built) << fpc.readAll().toStdString();
-    if (!built)
+    // The runpath finds libZa_Zavevoz.so as an installed host finds it.
+    const FpcRun fpc = compilePascal(
+        QStringLiteral(KV_PASCAL_HOST_SOURCE), out.path(),
+        {QStringLiteral("-k-rpath=") + QFileInfo(QStringLiteral(KV_LIBRARY_FILE)).absolutePath()});
+    EXPECT_TRUE(fpc.built) << fpc.output.toStdString();
+    if (!fpc.built)
         return nullptr;
     static QLibrary library(out.filePath(QStringLiteral("libpascal_host.so")));
     send = reinterpret_cast<SendProduct>(library.resolve("SendProduct"));
