@@ -8,7 +8,6 @@
 #include "support/ExternalTools.h"
 #include "support/FreePascal.h"
 #include "support/RecordingSink.h"
-#include "support/TestFiles.h"
 #include "support/param_block_builder.h"
 
 #include "OpenDialog.h"
