@@ -23,6 +23,9 @@
  * 11 width of the colour part of a Code 128 code (0: none).
  * Control characters in texts become blanks; slot 2 keeps its line breaks (CR LF, LF or CR)
  * as the separators of its lines.
+ *
+ * Free Pascal and Lazarus hosts use za_zavevoz.pas, which builds this block from an array of
+ * Variant.
  */
 #ifndef ZA_ZAVEVOZ_H
 #define ZA_ZAVEVOZ_H

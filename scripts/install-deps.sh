@@ -9,7 +9,7 @@ packages=(
   libgl-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libzint-dev
   fonts-dejavu-core fonts-urw-base35 xvfb xauth socat zbar-tools
-  postgresql libqt6sql6-psql cups-daemon cups-client cups poppler-utils ccache
+  postgresql libqt6sql6-psql cups-daemon cups-client cups poppler-utils ccache fp-compiler
 )
 
 missing=()

@@ -7,12 +7,12 @@
 #include "support/TestFiles.h"
 #include "support/param_block_builder.h"
 
-#include <QApplication>
+#include "OpenDialog.h"
+
 #include <QFile>
 #include <QFontInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -40,22 +40,7 @@ protected:
     // Returns whether the dialog was shown at all.
     bool callExport(const KvVariant *params, const std::function<void(TMainBarcode &)> &whileOpen = {})
     {
-        bool shown = false;
-        QTimer timer;
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<TMainBarcode *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer.stop();
-            shown = true;
-            if (whileOpen)
-                whileOpen(*dialog);
-            dialog->SpeedButton2->click();
-        });
-        timer.start();
-        ShowKvBarcode(params);
-        return shown;
+        return whileDialogOpen([params] { ShowKvBarcode(params); }, whileOpen);
     }
 
     ScopedWindowsDir dir;
