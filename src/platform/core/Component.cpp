@@ -10,6 +10,12 @@ namespace kv {
 
 namespace {
 const char *const OwnerProperty = "kvOwner";
+
+QList<TForm *> &liveForms()
+{
+    static QList<TForm *> forms;
+    return forms;
+}
 }
 
 QString classNameOf(const QObject *object)
@@ -25,10 +31,12 @@ TForm::TForm(QWidget *parent) : QDialog(parent)
     QFont face(QStringLiteral("DejaVu Sans Condensed"));
     face.setPixelSize(11);
     setFont(face);
+    liveForms().append(this);
 }
 
 TForm::~TForm()
 {
+    liveForms().removeAll(this);
     emit destroying();
     // Owned components die with their Qt parents; stop tracking them first so that their
     // destroyed() signals find nothing to update.
@@ -148,6 +156,11 @@ bool AcceptsControls(const QWidget *control)
     const QMetaObject *meta = control->metaObject();
     const int index = meta->indexOfClassInfo("AcceptsControls");
     return index >= 0 && qstrcmp(meta->classInfo(index).value(), "true") == 0;
+}
+
+QList<TForm *> TForm::Forms()
+{
+    return liveForms();
 }
 
 TForm *TForm::ownerOf(const QObject *component)

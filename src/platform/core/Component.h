@@ -67,6 +67,8 @@ public:
     QString ClassName() const;
 
     static TForm *ownerOf(const QObject *component);
+    // The application's forms alive now, in the order they were created.
+    static QList<TForm *> Forms();
 
     // The form's own event handlers, which a component of the form may take over and chain.
     // OnShow runs each time the form is shown, through the guard of user actions; OnKeyDown sees
