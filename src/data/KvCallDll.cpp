@@ -69,6 +69,22 @@ TMenuItem *findMenuItem(const QList<TMenuItem *> &items, const QString &caption)
     return nullptr;
 }
 
+// Replaces a handler that receives its sender with a call of `action`; the previous handler stays
+// callable (by the plug-in) through `replaced`.
+template <class Sender, class Handler>
+void takeOverHandler(Sender *sender, Handler &handler, std::function<void()> &replaced, TKvCallDll *action)
+{
+    if (const Handler previous = handler)
+        replaced = [previous, sender = QPointer<Sender>(sender)] {
+            if (sender)
+                previous(sender);
+        };
+    handler = [action = QPointer<TKvCallDll>(action)](auto *) {
+        if (action)
+            action->ExecutaFuncao();
+    };
+}
+
 } // namespace
 
 QFunctionPointer LookupPluginFunction(QLibrary &library, const QString &name)
@@ -132,8 +148,6 @@ TKvCallDll::~TKvCallDll()
         if (unloadOnDestroy_ && library_)
             library_->unload();
     }
-    parametros_.clear();
-    slots_.fill(nullptr);
 }
 
 void TKvCallDll::Loaded()
@@ -196,19 +210,10 @@ void TKvCallDll::TakeOver()
     QObject *target = componenteAcao_;
     const QPointer<TKvCallDll> self(this);
     auto *dataSet = qobject_cast<TDataSet *>(target);
-    // Replaces one of the dataset's events; the previous handler stays callable by the plug-in.
     auto takeOverDataSet = [&](TDataSet::TDataSetNotifyEvent TDataSet::*event, const char *setterWord) {
         if (!dataSet)
             Refuse(setterWord);
-        if (const auto previous = dataSet->*event)
-            replaced_ = [previous, dataSet = QPointer<TDataSet>(dataSet)] {
-                if (dataSet)
-                    previous(dataSet);
-            };
-        dataSet->*event = [self](TDataSet *) {
-            if (self)
-                self->ExecutaFuncao();
-        };
+        takeOverHandler(dataSet, dataSet->*event, replaced_, this);
     };
     auto callGuarded = [this] { runGuarded([this] { ExecutaFuncao(); }); };
 
@@ -232,15 +237,7 @@ void TKvCallDll::TakeOver()
         if (qobject_cast<TBitBtn *>(target) || qobject_cast<TSpeedButton *>(target)) {
             connect(qobject_cast<QAbstractButton *>(target), &QAbstractButton::clicked, this, callGuarded);
         } else if (auto *item = qobject_cast<TMenuItem *>(target)) {
-            if (const auto previous = item->OnClick)
-                replaced_ = [previous, item = QPointer<TMenuItem>(item)] {
-                    if (item)
-                        previous(item);
-                };
-            item->OnClick = [self](QObject *) {
-                if (self)
-                    self->ExecutaFuncao();
-            };
+            takeOverHandler(item, item->OnClick, replaced_, this);
         } else {
             Refuse("SetOnClickProcedure");
         }
@@ -306,15 +303,7 @@ void TKvCallDll::TakeOver()
         auto *field = qobject_cast<TField *>(target);
         if (!field)
             Refuse("SetNewFieldChange");
-        if (const auto previous = field->OnChange)
-            replaced_ = [previous, field = QPointer<TField>(field)] {
-                if (field)
-                    previous(field);
-            };
-        field->OnChange = [self](TField *) {
-            if (self)
-                self->ExecutaFuncao();
-        };
+        takeOverHandler(field, field->OnChange, replaced_, this);
         break;
     }
     case EaBeforeLoadReport:
