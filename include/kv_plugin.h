@@ -84,13 +84,12 @@ typedef struct KvPluginApi {
     int32_t (*set_property)(KvObject *o, const char *property, const char *text);
 
     /* The key code (Qt key code: letters and digits are their upper-case ASCII codes) and shift
-     * state that the last key press of a key-down action brought, stored before the call; a key
-     * set to 0 is swallowed, the form's controls do not see it. */
+     * state that the last key press of a key-down action brought, stored before the call. */
     void (*key_state)(KvComponent *c, int32_t *key, uint8_t *shift);
-    void (*set_key)(KvComponent *c, int32_t key);
 
     /* Runs the handler that the library action replaced on its target, with the arguments of
-     * the current event (and the stored key). Returns 1 when there was one to run, else 0. */
+     * the current event (and the stored key: when the form's own key-down handler swallows the
+     * key, the form's controls do not see it). Returns 1 when there was one to run, else 0. */
     int32_t (*call_replaced_handler)(KvComponent *c);
 } KvPluginApi;
 

@@ -75,7 +75,7 @@ KV_PLUGIN_EXPORT int32_t ContaEventos(KvComponent *c)
 }
 
 /* Writes the key and shift state of a key-down action ("65:1" for Shift+A) into the edit of the
- * first parameter, then lets the form's own key-down handler run; Escape is swallowed. */
+ * first parameter, then lets the form's own key-down handler run. */
 KV_PLUGIN_EXPORT int32_t MostraTecla(KvComponent *c)
 {
     char text[32];
@@ -86,8 +86,6 @@ KV_PLUGIN_EXPORT int32_t MostraTecla(KvComponent *c)
     snprintf(text, sizeof text, "%d:%u", (int)key, (unsigned)shift);
     write_text(c, 0, text);
     c->api->call_replaced_handler(c);
-    if (key == 0x01000000) /* Escape */
-        c->api->set_key(c, 0);
     return 1;
 }
 

@@ -487,12 +487,6 @@ struct PluginApiAccess {
             *shift = owner ? owner->shiftState_ : 0;
     }
 
-    static void setKey(KvComponent *c, int32_t key)
-    {
-        if (TKvCallDll *owner = component(c))
-            owner->keyCode_ = key;
-    }
-
     static int32_t callReplacedHandler(KvComponent *c)
     {
         TKvCallDll *owner = component(c);
@@ -618,7 +612,6 @@ const KvPluginApi api = {
         return written ? 1 : 0;
     },
     PluginApiAccess::keyState,
-    PluginApiAccess::setKey,
     PluginApiAccess::callReplacedHandler,
 };
 

@@ -352,6 +352,24 @@ TEST_F(KvCallDllTest, AKeyDownHookStoresKeyAndShiftBeforeTheCall)
     const QList<std::pair<int, Qt::KeyboardModifiers>> expected = {
         {Qt::Key_A, Qt::ShiftModifier}, {Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier}};
     EXPECT_EQ(formKeys, expected);
+
+    // A key that the form's own handler swallows never reaches the focused control.
+    form->OnKeyDown = nullptr;
+    TForm previewing;
+    previewing.setObjectName(QStringLiteral("FrmPreview"));
+    previewing.setKeyPreview(true);
+    auto *edit = previewing.create<TEdit>(QStringLiteral("ETexto"));
+    previewing.OnKeyDown = [](QObject *, int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_X)
+            key = 0;
+    };
+    TKvCallDll *preview = action(TKvCallDll::EaKeyPress, QStringLiteral("MostraTecla"));
+    preview->setComponenteAcao(&previewing);
+    ASSERT_TRUE(showActive(previewing));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("xy"));
+    EXPECT_EQ(edit->text(), QStringLiteral("y"));
+    EXPECT_EQ(eStatus->text(), QString::number(Qt::Key_Y) + QStringLiteral(":0"));
 }
 
 TEST_F(KvCallDllTest, AFalseResultAbortsABeforePost)
