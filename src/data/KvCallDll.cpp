@@ -556,10 +556,10 @@ std::optional<QVariant> propertyValue(const QMetaProperty &p, const QString &tex
     if (p.metaType().id() == QMetaType::QStringList)
         return QVariant(text.isEmpty() ? QStringList() : text.split(u'\n'));
     if (isComponentReference(p)) {
-        QObject *referenced = text.isEmpty() ? nullptr : TKvCallDll::FindParameter(text);
-        if (referenced && !referenced->metaObject()->inherits(p.metaType().metaObject()))
-            return std::nullopt;
-        if (!text.isEmpty() && !referenced)
+        if (text.isEmpty())
+            return QVariant(p.metaType()); // a null reference
+        QObject *referenced = TKvCallDll::FindParameter(text);
+        if (!referenced || !referenced->metaObject()->inherits(p.metaType().metaObject()))
             return std::nullopt;
         QVariant v = QVariant::fromValue(referenced);
         if (!v.convert(p.metaType()))

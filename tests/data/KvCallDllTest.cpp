@@ -147,6 +147,50 @@ TEST_F(KvCallDllTest, APluginReadsTheComponentThroughTheInterface)
     EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
 }
 
+// The interface's property texts, read and written as a plug-in does.
+TEST_F(KvCallDllTest, PropertiesReadAndWriteAsText)
+{
+    const KvPluginApi &api = PluginApi();
+    auto *combo = form->create<TComboBox>(QStringLiteral("CbLista"));
+    auto *spin = form->create<TRxSpinEdit>(QStringLiteral("EValor"));
+    TKvCallDll *a = action(TKvCallDll::EaNone, QStringLiteral("ContaEventos"));
+    auto handle = [](QObject *o) { return reinterpret_cast<KvObject *>(o); };
+    auto get = [&](QObject *o, const char *property) {
+        char buf[64];
+        const int64_t length = api.get_property(handle(o), property, buf, sizeof buf);
+        return length < 0 ? QStringLiteral("<none>") : QString::fromUtf8(buf);
+    };
+    struct Row {
+        QObject *object;
+        const char *property;
+        const char *written; // null: read only
+        int32_t taken;
+        const char *read;
+    };
+    const Row rows[] = {
+        {combo, "items", "um\ndois", 1, "um\ndois"},
+        {combo, "Text", "três", 1, "três"},
+        {spin, "ValueType", "vtFloat", 1, "vtFloat"},
+        {spin, "Value", "2.5", 1, "2.5"},
+        {spin, "Value", "dois", 0, "2.5"},
+        {a, "AbortarIfFalse", "True", 1, "True"},
+        {a, "EventoAtivacao", "EaOnClick", 1, "EaOnClick"},
+        {a, "KvPathManager", "FrmTeste.Dir", 1, "Dir"},
+        {a, "KvPathManager", "FrmStatus.EStatus", 0, "Dir"}, // not a path manager
+        {a, "KvPathManager", "", 1, ""},
+        {a, "Inexistente", "x", 0, "<none>"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.property + std::string(" = ") + row.written);
+        EXPECT_EQ(api.set_property(handle(row.object), row.property, row.written), row.taken);
+        EXPECT_EQ(get(row.object, row.property), QString::fromUtf8(row.read));
+    }
+    // The length comes back whole when the buffer is short, the text cut and terminated.
+    char shortBuf[4];
+    EXPECT_EQ(api.get_property(handle(combo), "Text", shortBuf, sizeof shortBuf), 5);
+    EXPECT_STREQ(shortBuf, "tr\xc3");
+}
+
 // Each accepted target and event: the plug-in runs once each time the event fires.
 TEST_F(KvCallDllTest, EachTakeOverRowCallsThePluginOncePerEvent)
 {
