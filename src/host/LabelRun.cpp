@@ -1,5 +1,6 @@
 #include "host/LabelRun.h"
 
+#include "data/KvCallDll.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "host/Conf.h"
@@ -36,6 +37,7 @@ void EnsureApplication()
         RegisterKvEntryControls();
         RegisterKvSetDefaultPrinter();
         RegisterKvDataCenter();
+        RegisterKvCallDll();
         RegisterKvDataControls();
         registered = true;
     }

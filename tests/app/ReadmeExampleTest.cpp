@@ -1,11 +1,16 @@
 // The README's C and Pascal examples, taken from the README at test time, compiled as a host
-// compiles them and run against the built library, so that the examples a user copies cannot go
-// stale.
+// compiles them and run against the built library, and its plug-in build command run against an
+// installed layout, so that the examples a user copies cannot go stale.
+#include "data/KvCallDll.h"
+#include "platform/core/Controls.h"
 #include "support/CompanyChain.h"
 #include "support/ExternalTools.h"
 #include "support/FreePascal.h"
+#include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -40,6 +45,16 @@ QString writeReadmeExample(const QTemporaryDir &work, const QString &language, c
     const QString source = work.filePath(fileName);
     writeBytes(source, code.toUtf8());
     return source;
+}
+
+// The first command of the README's shell block (continuation lines joined).
+QString readmePluginBuildCommand()
+{
+    const QString readme = QString::fromUtf8(readBytes(QStringLiteral(KV_README_FILE)));
+    static const QRegularExpression block(QStringLiteral("```sh\\n(.*?)```"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QString commands = block.match(readme).captured(1);
+    return commands.replace(QLatin1String("\\\n"), QLatin1String(" ")).section(u'\n', 0, 0);
 }
 
 struct Finished {
@@ -127,6 +142,63 @@ TEST(ReadmeExample, PascalCompilesWithTheUnitAndFillsTheDialogFromItsSlots)
     const QByteArray settings = runExample(work.filePath(QStringLiteral("example")), runtime);
     expectProductSaved(settings);
     EXPECT_TRUE(settings.contains("\neGrade_Text=M\n")) << settings.toStdString();
+}
+
+TEST(ReadmeExample, BuildsThePluginWithPkgConfigAndALibraryActionCallsIt)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString command = readmePluginBuildCommand();
+    ASSERT_TRUE(command.contains(QLatin1String("pkg-config --cflags za_zavevoz"))) << command.toStdString();
+
+    // The installed layout: the pkg-config file in the library folder, the header beside.
+    const QString prefix = work.filePath(QStringLiteral("prefix"));
+    const QString pkgConfigDir = prefix + QStringLiteral("/" KV_INSTALL_LIBDIR "/pkgconfig");
+    ASSERT_TRUE(QDir().mkpath(pkgConfigDir) && QDir().mkpath(prefix + QStringLiteral("/include")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_PKGCONFIG_FILE), pkgConfigDir + QStringLiteral("/za_zavevoz.pc")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_INCLUDE_DIR "/kv_plugin.h"), prefix + QStringLiteral("/include/kv_plugin.h")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_EXAMPLE_PLUGIN_SOURCE), work.filePath(QStringLiteral("KvExemplo.c"))));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PKG_CONFIG_PATH"), pkgConfigDir);
+
+    QProcess header;
+    header.setProcessEnvironment(env);
+    const Finished named = runToEnd(header, QStringLiteral("pkg-config"),
+                                    {QStringLiteral("--variable=pluginheader"), QStringLiteral("za_zavevoz")});
+    ASSERT_TRUE(named.ended && named.status == 0) << named.output.toStdString();
+    EXPECT_TRUE(QFileInfo(named.output.trimmed()).isFile()) << named.output.toStdString();
+
+    QProcess build;
+    build.setProcessEnvironment(env);
+    build.setWorkingDirectory(work.path());
+    const Finished built = runToEnd(build, QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(built.ended && built.status == 0) << built.output.toStdString();
+
+    // Dropped into the routines directory, it runs on a button's click.
+    ScopedWindowsDir windows;
+    const QString rotinas = windows.filePath(QStringLiteral("Rotinas"));
+    writeBytes(windows.filePath(QStringLiteral("Empresa/Emp.Inf")),
+               ("[Loja]\nDataDir=" + windows.path() + "/Dados\nRotinasDir=" + rotinas + "\n").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(rotinas));
+    ASSERT_TRUE(QFile::copy(work.filePath(QStringLiteral("KvExemplo.so")), rotinas + QStringLiteral("/KvExemplo.so")));
+    ScopedRecordingSink sink;
+    kv::TForm form;
+    form.setObjectName(QStringLiteral("FrmPedido"));
+    auto *dir = form.create<kv::TKvPathManager>(QStringLiteral("Dir"));
+    dir->setVerificarVersao(false);
+    dir->setApName(QStringLiteral("Kv_Tovo"));
+    auto *count = form.create<kv::TEdit>(QStringLiteral("EContagem"));
+    auto *button = form.create<kv::TBitBtn>(QStringLiteral("BConta"));
+    auto *action = form.create<kv::TKvCallDll>(QStringLiteral("Acao"));
+    action->setKvPathManager(dir);
+    action->setDllName(QStringLiteral("KvExemplo.dll"));
+    action->setCallFunction(QStringLiteral("ContaEventos"));
+    action->setParametros({QStringLiteral("FrmPedido.EContagem")});
+    action->setEventoAtivacao(kv::TKvCallDll::EaOnClick);
+    action->setComponenteAcao(button);
+    button->click();
+    EXPECT_EQ(count->text(), QStringLiteral("1"));
+    EXPECT_TRUE(sink->messages.isEmpty());
 }
 
 } // namespace

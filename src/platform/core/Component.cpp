@@ -124,8 +124,10 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (keyPreview_ && event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        // An ignored key press travels on to the parents of its receiver: preview it once.
-        const bool travelling = event == previewed_ && previewedBy_ && widget->isAncestorOf(previewedBy_);
+        // An ignored key press travels on to the parents of its receiver: preview it once. The
+        // next key press may come in the same memory, to the same control: that one is new.
+        const bool travelling = event == previewed_ && previewedBy_ && widget != previewedBy_ &&
+                                widget->isAncestorOf(previewedBy_);
         if (widget->window() == this && !travelling) {
             previewed_ = event;
             previewedBy_ = widget;

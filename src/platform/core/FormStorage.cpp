@@ -4,6 +4,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Messages.h"
 #include "platform/core/NumberFormat.h"
+#include "platform/core/PropertyText.h"
 
 #include <QEvent>
 #include <QMetaEnum>
@@ -29,95 +30,18 @@ QString trimControls(const QString &s)
     return s.mid(begin, end - begin);
 }
 
-bool isSignedInteger(int id)
-{
-    return id == QMetaType::Int || id == QMetaType::Short || id == QMetaType::Long ||
-           id == QMetaType::LongLong || id == QMetaType::SChar;
-}
-
-bool isUnsignedInteger(int id)
-{
-    return id == QMetaType::UInt || id == QMetaType::UShort || id == QMetaType::ULong ||
-           id == QMetaType::ULongLong || id == QMetaType::UChar;
-}
-
-bool isPlainEnum(const QMetaProperty &p)
-{
-    return p.isEnumType() && !p.isFlagType() && p.enumerator().isValid();
-}
-
-// The stored text of a property value; nothing for types that are not stored.
+// The stored text of a property value (texts trimmed); nothing for types that are not stored.
 std::optional<QString> storedText(const QMetaProperty &p, const QVariant &v)
 {
-    if (isPlainEnum(p)) {
-        const char *key = p.enumerator().valueToKey(v.toInt());
-        return key ? QString::fromLatin1(key) : QString::number(v.toInt());
-    }
-    const int id = p.metaType().id();
-    if (id == QMetaType::QString)
-        return trimControls(v.toString());
-    if (id == QMetaType::Double || id == QMetaType::Float)
-        // Our values are doubles: 15 digits give back exactly what was typed (2.57, not
-        // 2.5699999999999998).
-        return floatToStrGeneral(v.toDouble(), 15, u'.');
-    if (id == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (isSignedInteger(id))
-        return QString::number(v.toLongLong());
-    if (isUnsignedInteger(id))
-        return QString::number(v.toULongLong());
-    return std::nullopt;
-}
-
-// The value a stored text stands for, in the property's type; nothing when it does not convert.
-std::optional<QVariant> storedValue(const QMetaProperty &p, const QString &text)
-{
-    if (isPlainEnum(p)) {
-        bool ok = false;
-        int value = p.enumerator().keyToValue(text.toLatin1().constData(), &ok);
-        if (!ok) {
-            int32_t n = 0;
-            if (!tryStrToInt(text, n) || !p.enumerator().valueToKey(n))
-                return std::nullopt;
-            value = n;
-        }
-        return QVariant(value);
-    }
-    const int id = p.metaType().id();
-    if (id == QMetaType::QString)
-        return QVariant(text);
-    if (id == QMetaType::Double || id == QMetaType::Float) {
-        QString number = text;
-        number.replace(u'.', formatSettings().decimalSeparator);
-        double d = 0;
-        if (!tryStrToFloat(number, d))
-            return std::nullopt;
-        return id == QMetaType::Float ? QVariant(static_cast<float>(d)) : QVariant(d);
-    }
-    if (id == QMetaType::Bool) {
-        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return QVariant(true);
-        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return QVariant(false);
-        return std::nullopt;
-    }
-    if (id == QMetaType::Int) {
-        int32_t n = 0;
-        return tryStrToInt(text, n) ? std::optional<QVariant>(QVariant(n)) : std::nullopt;
-    }
-    if (isSignedInteger(id) || isUnsignedInteger(id)) {
-        bool ok = false;
-        QVariant v = isSignedInteger(id) ? QVariant(text.toLongLong(&ok)) : QVariant(text.toULongLong(&ok));
-        if (!ok || !v.convert(p.metaType()))
-            return std::nullopt;
-        return v;
-    }
-    return std::nullopt;
+    std::optional<QString> text = PropertyText(p, v);
+    if (text && p.metaType().id() == QMetaType::QString)
+        return trimControls(*text);
+    return text;
 }
 
 bool sameValue(const QMetaProperty &p, const QVariant &current, const QVariant &value)
 {
-    if (isPlainEnum(p))
+    if (IsPlainEnum(p))
         return current.toInt() == value.toInt();
     return current == value;
 }
@@ -246,7 +170,7 @@ void TFormStorage::RestoreFormPlacement()
         if (!written)
             continue;
         const QString text = trimControls(ini.readString(section, stored->key, *written));
-        const std::optional<QVariant> value = storedValue(p, text);
+        const std::optional<QVariant> value = PropertyValue(p, text);
         // Assigning an equal value would change nothing and fire nothing, as for a user.
         if (!value || sameValue(p, current, *value))
             continue;

@@ -62,6 +62,27 @@ TEST(Component, ClassNameHasNoNamespace)
     EXPECT_EQ(classNameOf(&edit), QStringLiteral("TEdit"));
 }
 
+TEST(Component, KeyPreviewSeesEveryKeyTypedIntoAControlOnce)
+{
+    TForm form;
+    form.setKeyPreview(true);
+    auto *edit = form.create<TEdit>(QStringLiteral("ETexto"));
+    QList<int> keys;
+    form.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) {
+        keys.append(key);
+        if (key == Qt::Key_X)
+            key = 0; // swallowed: the edit does not see it
+    };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    // Each key press of QTest lies in the same memory as the one before.
+    QTest::keyClicks(edit, QStringLiteral("axb"));
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_A, Qt::Key_X, Qt::Key_B}));
+    EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+}
+
 TEST(ClassRegistry, CreatesRegisteredClassesByNameWithoutCase)
 {
     RegisterStandardControls();
