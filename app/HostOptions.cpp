@@ -226,6 +226,12 @@ HostOptions parseHostOptions(const QStringList &arguments)
             options.print = true;
             continue;
         }
+        if (name == QLatin1String("dump-components")) {
+            if (hasInlineValue)
+                throw HostOptionError(QStringLiteral("--dump-components takes no value"));
+            options.dumpComponents = true;
+            continue;
+        }
         const FieldOption *field = findFieldOption(name);
         if (!field && name != QLatin1String("product") && name != QLatin1String("save-preview") &&
             name != QLatin1String("save-job"))
@@ -265,6 +271,9 @@ HostOptions parseHostOptions(const QStringList &arguments)
     // Saving the job replaces sending it: printing as well would send the same labels twice.
     if (options.print && !options.saveJob.isEmpty())
         throw HostOptionError(QStringLiteral("--save-job and --print cannot be combined"));
+    // The listing shows the dialog as it opens and leaves everything as it was.
+    if (options.dumpComponents && (options.print || !options.saveJob.isEmpty() || !options.savePreview.isEmpty()))
+        throw HostOptionError(QStringLiteral("--dump-components cannot be combined with --print, --save-job or --save-preview"));
     return options;
 }
 
@@ -298,6 +307,11 @@ QString hostUsage()
         "  --save-job FILE            build the job of the configured label printer (type\n"
         "                             \"Impressora Rabbit 214\" or \"Modelo de TAG\") and write its\n"
         "                             exact bytes to FILE instead of sending them to the port\n"
+        "  --dump-components          show the dialog's customisation as it opens: a first line\n"
+        "                             \"# form file: PATH\" naming the customisation file, then one\n"
+        "                             tab-separated line per component in ownership order (name,\n"
+        "                             class, parent, left, top, width, height, and the data source\n"
+        "                             and field of data-aware controls); nothing is saved\n"
         "  -h, --help                 show this help and exit\n"
         "\n"
         "Environment:\n"

@@ -29,7 +29,9 @@ struct HostOptions {
     bool print = false;
     // Batch use: write the label-printer job of the configured type to a file instead of sending it.
     QString saveJob;
-    bool batch() const { return print || !savePreview.isEmpty() || !saveJob.isEmpty(); }
+    // Batch use: list the components of the dialog as its customisation leaves them.
+    bool dumpComponents = false;
+    bool batch() const { return print || !savePreview.isEmpty() || !saveJob.isEmpty() || dumpComponents; }
 };
 
 // Parses the arguments after the program name. Throws HostOptionError.

@@ -111,7 +111,7 @@ int main(int argc, char **argv)
         if (!prepareFiles(options.demo))
             return 1;
         const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(options.product);
-        const kv::LabelBatch batch{options.savePreview, options.print, options.saveJob};
+        const kv::LabelBatch batch{options.savePreview, options.print, options.saveJob, options.dumpComponents};
         return kv::RunLabelBatch(block.elements(), batch) ? 0 : 1;
     }
     return showDialog(options);

@@ -1,6 +1,8 @@
 #include "customisation/KvClassKeys.h"
 
 #include "customisation/KvFormDesigner.h"
+#include "customisation/KvReferences.h"
+#include "data/KvCallDll.h"
 #include "data/KvDbEdit.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
@@ -8,6 +10,9 @@
 #include "platform/db/DbControls.h"
 #include "platform/db/Fields.h"
 #include "shared/KvEntryControls.h"
+#include "shared/KvRoutines.h"
+
+#include <QMetaEnum>
 
 #include <iterator>
 
@@ -270,6 +275,11 @@ QObject *restoreTabSheet(TKvFormDesigner &d, QObject *component, const QString &
     return sheet;
 }
 
+QObject *restoreKvCallDll(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    return RestoreKvCallDll(d, as<TKvCallDll>(component), section);
+}
+
 // Rows are tested in this order; the class names are those the registry holds.
 const TKeySetRow KeySets[] = {
     {"TEdit", restoreEdit, "TEdit"},
@@ -296,6 +306,7 @@ const TKeySetRow KeySets[] = {
     {"TKvDBComboBox", restoreComboBox, "TKvDBComboBox"},
     {"TRadioButton", restoreRadioButton, "TRadioButton"},
     {"TKvPageControl", restorePageControl, "TKvPageControl"},
+    {"TKvCallDll", restoreKvCallDll, "TKvCallDll"},
     {"TKvSpeedButton", restoreSpeedButton, "TKvSpeedButton"},
     {"TTabSheet", restoreTabSheet, "TTabSheet"},
     {"TRxSpinEdit", restoreGeneral<TRxSpinEdit>, "TRxSpinEdit"},
@@ -309,6 +320,40 @@ const TKeySetRow *FindKeySet(const QString &className)
         if (className == QLatin1String(row.className))
             return &row;
     return nullptr;
+}
+
+TKvPathManager *ResolvePathManager(TKvFormDesigner &d, const QString &reference)
+{
+    if (reference.isEmpty())
+        return nullptr;
+    if (QObject *found = FindComponentByReference(reference, d.Form()))
+        return as<TKvPathManager>(found);
+    MsgError({QStringLiteral("Não implementada funcao SetKvPathManagerOnLoad em KvFormDesigner entre em contato com o "
+                             "suporte tecnico")});
+    return nullptr;
+}
+
+QObject *RestoreKvCallDll(TKvFormDesigner &d, TKvCallDll *action, const QString &section)
+{
+    action->setObjectName(section);
+    QStringList parameters;
+    d.ReadStringList(QStringLiteral("Parametros"), section, parameters);
+    action->setParametros(parameters);
+    action->setCallFunction(d.ReadString(section, QStringLiteral("CallFunction")));
+    action->setDllName(d.ReadString(section, QStringLiteral("DllName")));
+    const int event = d.ReadInteger(section, QStringLiteral("EventoAtivacao"), 0);
+    const QMetaEnum events = QMetaEnum::fromType<TKvCallDll::TEventoAtivacao>();
+    if (events.valueToKey(event))
+        action->setEventoAtivacao(static_cast<TKvCallDll::TEventoAtivacao>(event));
+    else
+        MsgError({QStringLiteral("Não é possivel definir o evento de ativacao em RestoreKvCallDll no componente ") +
+                      d.objectName(),
+                  QStringLiteral("\r"), QStringLiteral("Entre em contato com a Kavera para informações")});
+    action->setKvPathManager(ResolvePathManager(d, d.ReadString(section, QStringLiteral("KvPathManager"))));
+    action->setComponenteAcao(FindComponentByReference(d.ReadString(section, QStringLiteral("ComponenteAcao")), d.Form()));
+    action->setAbortarIfFalse(d.ReadBool(section, QStringLiteral("AbortIfFalse"), false));
+    action->setCaminhoMenu(d.ReadString(section, QStringLiteral("CaminhoMenu")));
+    return action;
 }
 
 void RestoreFont(TKvFormDesigner &d, const QString &section, QWidget *control)

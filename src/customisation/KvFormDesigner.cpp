@@ -2,6 +2,7 @@
 
 #include "customisation/KvClassKeys.h"
 #include "customisation/KvReferences.h"
+#include "data/KvCallDll.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "platform/core/ClassRegistry.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace kv {
 
@@ -76,6 +78,7 @@ void RegisterCustomClasses()
     RegisterKvEntryControls();
     RegisterKvDataCenter();
     RegisterKvDataControls();
+    RegisterKvCallDll();
     // Fields live only inside their datasets: these names are known, never created.
     for (const char *abstractField : {"TField", "TNumericField"})
         RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });
@@ -122,11 +125,16 @@ void TKvFormDesigner::SetKvPathManager(TKvPathManager *pathManager)
 
 void TKvFormDesigner::FormKeyDownHook(QObject *sender, int &key, Qt::KeyboardModifiers shift)
 {
-    // A session already open keeps its windows: the key starts no second one.
-    if (key == Qt::Key_F6 && (shift & Qt::ShiftModifier) && !Active()) {
-        setActive(true);
-        OpenDesignTools();
-    }
+    // A session already open keeps its windows: the key starts no second one. The session
+    // starts once the key has been handled: its event filter, installed while the key press is
+    // still passing the application's filters, would make them see the press again.
+    if (key == Qt::Key_F6 && (shift & Qt::ShiftModifier) && !Active())
+        QTimer::singleShot(0, this, [this] {
+            if (!Active()) {
+                setActive(true);
+                OpenDesignTools();
+            }
+        });
     if (SavedKeyDown)
         SavedKeyDown(sender, key, shift);
 }

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace kv {
@@ -32,13 +33,8 @@ void EnsureApplication()
 {
     static bool registered = false;
     if (!registered) {
-        RegisterStandardControls();
-        RegisterDataComponents();
-        RegisterKvEntryControls();
+        RegisterCustomClasses();
         RegisterKvSetDefaultPrinter();
-        RegisterKvDataCenter();
-        RegisterKvCallDll();
-        RegisterKvDataControls();
         registered = true;
     }
     if (QCoreApplication::instance()) {
@@ -158,6 +154,35 @@ private:
 
 } // namespace
 
+QStringList ComponentListing(const TMainBarcode &dialog)
+{
+    QStringList lines{QStringLiteral("# form file: ") + dialog.KvFormDesigner1->FormFileName()};
+    for (const QObject *component : dialog.Components()) {
+        QStringList fields{component->objectName(), classNameOf(component)};
+        if (component->isWidgetType()) {
+            const auto *control = static_cast<const QWidget *>(component);
+            const QWidget *parent = control->parentWidget();
+            fields << (parent ? parent->objectName() : QString()) << QString::number(control->x())
+                   << QString::number(control->y()) << QString::number(control->width())
+                   << QString::number(control->height());
+            const QMetaObject *meta = control->metaObject();
+            const int source = meta->indexOfProperty("DataSource");
+            const int field = meta->indexOfProperty("DataField");
+            if (source >= 0 && field >= 0) {
+                const QObject *dataSource = meta->property(source).read(control).value<QObject *>();
+                fields << (dataSource ? dataSource->objectName() : QString())
+                       << meta->property(field).read(control).toString();
+            }
+        } else {
+            fields << QString() << QString() << QString() << QString() << QString();
+        }
+        for (QString &text : fields)
+            text = escapeControlCharacters(text);
+        lines.append(fields.join(u'\t'));
+    }
+    return lines;
+}
+
 bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
 {
     auto sink = std::make_shared<BatchSink>();
@@ -179,7 +204,15 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
                                 [&d](QIODevice &device) { return d.Im->Picture().save(&device, "PNG"); });
         });
     }
-    if (batch.print || !batch.jobFile.isEmpty()) {
+    if (batch.dumpComponents) {
+        d.setAttribute(Qt::WA_DontShowOnScreen, true);
+        d.show();
+        for (const QString &line : ComponentListing(d))
+            std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+        // Hidden, not closed: closing would save the dialog's settings.
+        d.hide();
+    } else if (batch.print || !batch.jobFile.isEmpty()) {
         d.SkipPreview = true;
         d.WaitForDelivery = true;
         // A job to save goes to the sink from the start, so that showing the dialog opens no port.

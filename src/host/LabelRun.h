@@ -27,7 +27,16 @@ struct LabelBatch {
     QString previewFile; // write the composed preview as PNG, without showing the dialog
     bool print = false;  // show the filled dialog, run "Imprimir", close it
     QString jobFile;     // build the configured label-printer job and write it here, unsent
+    // show the dialog (restoring its customisation), list its components on standard output,
+    // and close it without saving anything
+    bool dumpComponents = false;
 };
+
+// The lines of the component listing: "# form file: PATH", then per owned component, in
+// ownership order, tab-separated: name, class, parent (empty for non-visual components), left,
+// top, width, height (empty for non-visual components), and for data-aware controls the data
+// source and the field.
+QStringList ComponentListing(const TMainBarcode &dialog);
 
 // Runs the label dialog as the export does, but unattended: every message goes to standard
 // error, and the settings file is left as a normal close leaves it. Returns False when the

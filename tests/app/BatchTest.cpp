@@ -153,3 +153,34 @@ TEST_F(BatchTest, PrintReportsWhetherATagJobWasDelivered)
 }
 
 } // namespace
+
+TEST_F(BatchTest, DumpComponentsListsTheCustomisedDialogAndSavesNothing)
+{
+    const QString formFile = windows.filePath(QStringLiteral("Dados/Forms/TMainBarcode.form"));
+    writeBytes(formFile, "[Panel1]\nClassName=TPanel\nParent=MainBarcode\nLeft=8\nTop=8\nWidth=185\nHeight=41\n"
+                         "[DataSource1]\nClassName=TDataSource\nDataSet=Cores\n"
+                         "[KvDbEdit1]\nClassName=TKvDbEdit\nParent=Panel1\nLeft=16\nTop=10\nWidth=121\n"
+                         "Height=21\nDataSource=DataSource1\nDataField=Nome\n"
+                         "[EDescricao]\nLeft=300\n");
+    const QString settingsBefore = settings();
+    const HeadlessRun r = run({QStringLiteral("--dump-components")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("# form file: ") + QFileInfo(formFile).absoluteFilePath());
+    const auto line = [&lines](const QString &name) {
+        for (const QString &l : lines)
+            if (l.section(u'\t', 0, 0) == name)
+                return l;
+        return QString();
+    };
+    EXPECT_EQ(line(QStringLiteral("Panel1")), QStringLiteral("Panel1\tTPanel\tMainBarcode\t8\t8\t185\t41"));
+    EXPECT_EQ(line(QStringLiteral("DataSource1")), QStringLiteral("DataSource1\tTDataSource\t\t\t\t\t"));
+    EXPECT_EQ(line(QStringLiteral("KvDbEdit1")),
+              QStringLiteral("KvDbEdit1\tTKvDbEdit\tPanel1\t16\t10\t121\t21\tDataSource1\tNome"));
+    EXPECT_TRUE(line(QStringLiteral("EDescricao")).startsWith(QStringLiteral("EDescricao\tTEdit\tMainBarcode\t300\t")));
+    // Ownership order: the dialog's own components first, the restored ones after them.
+    EXPECT_EQ(lines.at(1).section(u'\t', 0, 0), QStringLiteral("Bar"));
+    EXPECT_EQ(lines.indexOf(line(QStringLiteral("Panel1"))) + 2, lines.indexOf(line(QStringLiteral("KvDbEdit1"))));
+    EXPECT_EQ(settings(), settingsBefore);
+}

@@ -119,7 +119,8 @@ TEST_F(OutputFilesTest, AWriteThatFailsLeavesTheOldFileAndStatusOne)
             p.setChildProcessModifier(setup);
             p.start(QStringLiteral(KV_HOST_PROGRAM), arguments);
             p.waitForFinished(120000);
-            return HeadlessRun{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+            return HeadlessRun{p.exitCode(), QString::fromUtf8(p.readAllStandardError()),
+                               QString::fromUtf8(p.readAllStandardOutput())};
         };
 
         HeadlessRun r = run(true);

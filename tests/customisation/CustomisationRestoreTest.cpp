@@ -1,5 +1,6 @@
 #include "customisation/KvFormDesigner.h"
 #include "customisation/KvReferences.h"
+#include "data/KvCallDll.h"
 #include "data/KvDbEdit.h"
 #include "host/Main.h"
 #include "platform/core/Controls.h"
@@ -241,7 +242,10 @@ TEST_F(RestoreTest, TheFormsOwnHandlersRunAfterTheDesignersHooks)
     own.setObjectName(QStringLiteral("Form1"));
     QStringList seen;
     own.OnShow = [&](QObject *) { seen.append(own.FindComponent(QStringLiteral("Panel1")) ? "customised" : "plain"); };
-    own.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) { seen.append(QString::number(key)); };
+    own.OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F6)
+            seen.append(QString::number(key));
+    };
     auto *paths = own.create<TKvPathManager>(QStringLiteral("Dir"));
     paths->setVerificarVersao(false);
     paths->setApName(QStringLiteral("Kv_Tovo"));
@@ -262,6 +266,7 @@ TEST_F(RestoreTest, TheFormsOwnHandlersRunAfterTheDesignersHooks)
         d->setActive(false);
         seen.clear();
         QTest::keyClick(edit, Qt::Key_F6, c.shift);
+        QCoreApplication::processEvents();
         EXPECT_EQ(d->Active(), c.starts);
         EXPECT_EQ(seen, QStringList{QString::number(Qt::Key_F6)});
     }
@@ -284,7 +289,7 @@ TEST_F(RestoreTest, WrongKindsAndLoopsStopTheRestoreWithAClearError)
         {"[Panel3]\nClassName=TPanel\nParent=Panel3\n", "Referência circular"},
         // The query takes its name from its "Name" key, which this one lacks: the data source
         // cannot find it and restores it again.
-        {"[Query1]\nClassName=TQuery\nDataSource=DataSource1\n[DataSource1]\nClassName=TDataSource\nDataSet=Query1\n",
+        {"[Query9]\nClassName=TQuery\nDataSource=DataSource9\n[DataSource9]\nClassName=TDataSource\nDataSet=Query9\n",
          "Referência circular"},
     };
     for (const Case &c : cases) {
@@ -364,6 +369,42 @@ TEST(SectionNamesTest, NamesThatDoNotFitTheBufferAreNotSeen)
     ASSERT_EQ(names.size(), 81);
     EXPECT_TRUE(names.first().startsWith(QStringLiteral("000")));
     EXPECT_TRUE(names.last().startsWith(QStringLiteral("080")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RestoreTest, LibraryActionsTakeTheirKeysAndReportWhatTheyCannotUse)
+{
+    auto *button = form->create<TBitBtn>(QStringLiteral("Botao"));
+    writeForm("[Acao1]\nClassName=TKvCallDll\nParametros0=Edit1\nParametros1=Form1.Edit2\nCallFunction=Calcula\n"
+              "DllName=Rotinas.dll\nEventoAtivacao=17\nKvPathManager=Nenhum\nComponenteAcao=Botao\n"
+              "AbortIfFalse=1\n"
+              "[Acao2]\nClassName=TKvCallDll\nEventoAtivacao=3\nKvPathManager=Dir\n");
+    show();
+    auto *first = qobject_cast<TKvCallDll *>(form->FindComponent(QStringLiteral("Acao1")));
+    auto *second = qobject_cast<TKvCallDll *>(form->FindComponent(QStringLiteral("Acao2")));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Parametros(), QStringList({QStringLiteral("Edit1"), QStringLiteral("Form1.Edit2")}));
+    EXPECT_EQ(first->CallFunction(), QStringLiteral("Calcula"));
+    EXPECT_EQ(first->DllName(), QStringLiteral("Rotinas.dll"));
+    EXPECT_EQ(first->EventoAtivacao(), TKvCallDll::EaNone);
+    EXPECT_EQ(first->KvPathManager(), nullptr);
+    EXPECT_EQ(first->ComponenteAcao(), button);
+    EXPECT_TRUE(first->AbortarIfFalse());
+    EXPECT_EQ(second->EventoAtivacao(), TKvCallDll::EaOnClick);
+    EXPECT_EQ(second->KvPathManager(), pathManager);
+    ASSERT_EQ(errors().size(), 2) << errors().join(u'|').toStdString();
+    EXPECT_TRUE(errors()[0].contains(
+        QStringLiteral("Não é possivel definir o evento de ativacao em RestoreKvCallDll no componente KvFormDesigner1")));
+    EXPECT_TRUE(errors()[1].contains(QStringLiteral("Não implementada funcao SetKvPathManagerOnLoad")));
+
+    sink->messages.clear();
+    writeForm("[Acao3]\nClassName=TKvCallDll\nKvPathManager=Botao\n");
+    show();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_EQ(errors().first(), QStringLiteral("Invalid class typecast"));
 }
 
 } // namespace

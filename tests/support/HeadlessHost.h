@@ -13,6 +13,7 @@
 struct HeadlessRun {
     int status;
     QString err;
+    QString out;
 };
 
 inline HeadlessRun runHeadlessHost(const QString &windowsDir, const QStringList &arguments,
@@ -32,5 +33,5 @@ inline HeadlessRun runHeadlessHost(const QString &windowsDir, const QStringList 
     p.start(QStringLiteral(KV_HOST_PROGRAM),
             QStringList{QStringLiteral("--product"), windowsDir + QStringLiteral("/produto.ini")} + arguments);
     p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()), QString::fromUtf8(p.readAllStandardOutput())};
 }

@@ -101,6 +101,9 @@ public:
 
     void realign()
     {
+        if (realigning_)
+            return;
+        realigning_ = true;
         auto *parent = static_cast<QWidget *>(this->parent());
         QRect free = parent->contentsRect();
         const auto aligned = [parent](TAlign kind) {
@@ -128,14 +131,23 @@ public:
         }
         for (QWidget *c : aligned(TAlign::alClient))
             c->setGeometry(free);
+        realigning_ = false;
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    // An aligned control that code moves or sizes goes back to its place.
+    void watch(QWidget *control) { control->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::LayoutRequest ||
+            type == QEvent::ParentChange)
             realign();
         return false;
     }
+
+private:
+    bool realigning_ = false;
 };
 
 // The focusable controls of one parent in their tab order.
@@ -179,6 +191,7 @@ void setControlAlign(QWidget *control, TAlign align)
             break;
     if (!aligner)
         aligner = new ControlAligner(parent);
+    aligner->watch(control);
     aligner->realign();
 }
 

@@ -99,6 +99,7 @@ void IniFile::reload()
 {
     preamble_.clear();
     sections_.clear();
+    indexedSections_ = NotIndexed;
 
     QByteArray bytes;
     QFile file(fileName_);
@@ -134,18 +135,23 @@ void IniFile::reload()
 
 IniFile::Section *IniFile::findSection(const QString &name)
 {
-    for (Section &s : sections_)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    return const_cast<Section *>(std::as_const(*this).findSection(name));
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    for (const Section &s : sections_)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    // Files of many sections are read key by key: the first section of each name is indexed.
+    if (indexedSections_ != sections_.size()) {
+        sectionIndex_.clear();
+        for (size_t i = 0; i < sections_.size(); ++i) {
+            const QString key = sections_[i].name.toCaseFolded();
+            if (!sectionIndex_.contains(key))
+                sectionIndex_.insert(key, i);
+        }
+        indexedSections_ = sections_.size();
+    }
+    const auto found = sectionIndex_.constFind(name.toCaseFolded());
+    return found == sectionIndex_.cend() ? nullptr : &sections_[*found];
 }
 
 namespace {
@@ -293,6 +299,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 void IniFile::eraseSection(const QString &section)
 {
     std::erase_if(sections_, [&](const Section &s) { return sameName(s.name, section); });
+    indexedSections_ = NotIndexed;
 }
 
 void IniFile::save() const

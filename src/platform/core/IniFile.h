@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,11 @@ private:
     QString fileName_;
     std::vector<Line> preamble_; // lines before the first section
     std::vector<Section> sections_;
+    // Case-folded section name -> index of its first section, for the first indexedSections_
+    // sections; sections are only appended between rebuilds, which the count tells apart.
+    static constexpr size_t NotIndexed = static_cast<size_t>(-1);
+    mutable QHash<QString, size_t> sectionIndex_;
+    mutable size_t indexedSections_ = NotIndexed;
 };
 
 } // namespace kv
