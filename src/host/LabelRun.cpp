@@ -2,6 +2,8 @@
 
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
+#include "data/KvDbGrid.h"
+#include "data/KvLookupData.h"
 #include "host/Conf.h"
 #include "host/Main.h"
 #include "host/PortDelivery.h"
@@ -37,6 +39,8 @@ void EnsureApplication()
         RegisterKvSetDefaultPrinter();
         RegisterKvDataCenter();
         RegisterKvDataControls();
+        RegisterKvDbGrid();
+        RegisterKvLookupData();
         registered = true;
     }
     if (QCoreApplication::instance()) {

@@ -1,5 +1,7 @@
 #include "platform/db/DbControls.h"
 
+#include "platform/db/DbGrid.h"
+
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Exceptions.h"
@@ -985,6 +987,7 @@ void RegisterDataAwareControls()
     RegisterControlClass<TDBRadioGroup>("TDBRadioGroup");
     RegisterControlClass<TDBDateEdit>("TDBDateEdit");
     RegisterControlClass<TDBNavigator>("TDBNavigator");
+    RegisterControlClass<TDBGrid>("TDBGrid");
 }
 
 } // namespace kv

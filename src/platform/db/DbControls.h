@@ -399,7 +399,8 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBNavigator::TNavButtonSet)
 
-// Registers the data-aware controls above under their class names. Safe to call more than once.
+// Registers the data-aware controls above and the grid (DbGrid.h) under their class names.
+// Safe to call more than once.
 void RegisterDataAwareControls();
 
 } // namespace kv
