@@ -195,7 +195,7 @@ TColumn *TDBGridColumns::Add()
 
 TColumn *TDBGridColumns::Insert(int index)
 {
-    Customize();
+    Customize(false);
     auto *column = new TColumn(grid_);
     items_.insert(std::clamp(index, 0, Count()), column);
     grid_->layoutChanged();
@@ -204,14 +204,14 @@ TColumn *TDBGridColumns::Insert(int index)
 
 void TDBGridColumns::Delete(int index)
 {
-    Customize();
+    Customize(true);
     delete items_.takeAt(index);
     grid_->layoutChanged();
 }
 
 void TDBGridColumns::Clear()
 {
-    Customize();
+    Customize(false);
     qDeleteAll(items_);
     items_.clear();
     grid_->layoutChanged();
@@ -224,12 +224,18 @@ void TDBGridColumns::RebuildColumns()
     grid_->layoutChanged();
 }
 
-void TDBGridColumns::Customize()
+void TDBGridColumns::Customize(bool keepDefaults)
 {
     if (customized_)
         return;
-    // The defaults give way to what code sets up.
     customized_ = true;
+    if (keepDefaults) {
+        // The default columns stay, as columns of their own now.
+        for (TColumn *column : std::as_const(items_))
+            column->default_ = false;
+        return;
+    }
+    // A column set up in code replaces the defaults.
     qDeleteAll(items_);
     items_.clear();
 }

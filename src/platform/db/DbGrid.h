@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QFlags>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -140,9 +141,10 @@ private:
     bool default_ = false;
 };
 
-// The grid's columns. Until code adds, inserts or clears columns, the grid makes one default
-// column per visible field each time its dataset opens; after that the columns are the ones set
-// up (none at all when cleared).
+// The grid's columns. Until code adds, inserts, deletes or clears columns, the grid makes one
+// default column per visible field each time its dataset opens; after that the columns are the
+// ones set up (none at all when cleared). Adding or inserting replaces the default columns;
+// deleting one keeps the others.
 class TDBGridColumns {
 public:
     explicit TDBGridColumns(TDBGrid *grid) : grid_(grid) {}
@@ -169,7 +171,7 @@ public:
 
 private:
     friend class TDBGrid;
-    void Customize();
+    void Customize(bool keepDefaults);
     void MakeDefaults();
 
     TDBGrid *grid_;
@@ -334,6 +336,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // Clicks end on the press; the release is taken so that it goes no further.
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
     void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
