@@ -91,7 +91,8 @@ bool TKvDBGrid::IsCheckColumn(const TColumn *column) const
     const TField *field = column ? column->Field() : nullptr;
     if (!field)
         return false;
-    return field->DataType() == TField::ftBoolean || (smallIntBool_ && field->DataType() == TField::ftSmallint);
+    return field->DataType() == TField::ftBoolean ||
+           (smallIntBool_ && field->DataType() == TField::ftSmallint);
 }
 
 // ---- Editing --------------------------------------------------------------------------------
@@ -251,8 +252,9 @@ void TKvDBGrid::PromptPendingChanges()
     const bool inserting = ds->State() == TDataSet::dsInsert;
     if (!inserting && ds->State() != TDataSet::dsEdit)
         return;
-    const QString question = inserting ? QStringLiteral("Deseja confirmar a inserção do novo dado ???")
-                                       : QStringLiteral("Deseja confirmar as alterações nos dados atuais ???");
+    const QString question = inserting
+                                 ? QStringLiteral("Deseja confirmar a inserção do novo dado ???")
+                                 : QStringLiteral("Deseja confirmar as alterações nos dados atuais ???");
     if (messageSink().show(MessageKind::Confirmation, question)) {
         ds->Post();
         SelectFirstEditableColumn();
@@ -444,7 +446,10 @@ void TKvDBGrid::ApplyOrder(const QStringList &orderKeys, const QString &directio
             for (const QString &entry : head.split(u','))
                 selectList.append(entry.trimmed());
         }
-        const QString base = Before(text, upper.lastIndexOf(QLatin1String("ORDER")));
+        QString base = Before(text, upper.lastIndexOf(QLatin1String("ORDER")));
+        // The class library's SQL text ends with a line break; ours does not.
+        if (!base.isEmpty() && !base.back().isSpace())
+            base += u'\n';
         QStringList terms;
         for (const QString &key : keys) {
             QString term = key;

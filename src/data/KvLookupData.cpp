@@ -43,7 +43,8 @@ void TKvLookupDataItem::Map(TField *searchField)
     TKvLookupData *owner = Owner();
     TDataSet *query = owner ? owner->AuxQuery() : nullptr;
     if (!query)
-        MsgAbortText(QStringLiteral("Não foi definido o AuxQuery no ") + (owner ? owner->objectName() : QString()));
+        MsgAbortText(QStringLiteral("Não foi definido o AuxQuery no ") +
+                     (owner ? owner->objectName() : QString()));
     // The names go into the statement's text; the value is bound.
     for (const QString &name : {campoResultadoOrigem_, tabelaOrigem_, campoChaveOrigem_})
         if (!IsPlainIdentifier(name))
@@ -53,7 +54,8 @@ void TKvLookupDataItem::Map(TField *searchField)
           QStringLiteral("select ") + campoResultadoOrigem_ + QStringLiteral(" from ") + tabelaOrigem_ +
               QStringLiteral(" where ") + campoChaveOrigem_ + QStringLiteral(" = :d1"),
           {searchField->Value()});
-    const QString value = query->IsEmpty() ? QString() : query->FieldByName(campoResultadoOrigem_)->AsString();
+    const QString value =
+        query->IsEmpty() ? QString() : query->FieldByName(campoResultadoOrigem_)->AsString();
     TField *destination = owner->DataSetDestino()->FieldByName(campoDestino_);
     const QString mapped = prefixoDestino_ + value + sufixoDestino_;
     if (destination->DataType() == TField::ftMemo)
@@ -105,8 +107,8 @@ void TKvLookupData::setAuxQuery(TDataSet *query)
     if (query && !qobject_cast<TQuery *>(query) &&
         classNameOf(query).compare(QLatin1String("TQuery"), Qt::CaseInsensitive) != 0) {
         auxQuery_ = nullptr;
-        MsgAbortText(
-            QStringLiteral("A propriedade AuxQuery deve conter um componente um TQuery ou uma classe derivada"));
+        MsgAbortText(QStringLiteral(
+            "A propriedade AuxQuery deve conter um componente um TQuery ou uma classe derivada"));
     }
 }
 

@@ -25,8 +25,9 @@ protected:
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        db.exec(QStringLiteral("create table merc (codigo integer primary key, nome varchar(20), preco float, "
-                               "ativo boolean, promo smallint, tipo varchar(5))"));
+        db.exec(
+            QStringLiteral("create table merc (codigo integer primary key, nome varchar(20), preco float, "
+                           "ativo boolean, promo smallint, tipo varchar(5))"));
         const QString insert = QStringLiteral("insert into merc values (?, ?, ?, ?, ?, ?)");
         db.exec(insert, {1, "Camisa", 30.5, true, 0, "A"});
         db.exec(insert, {2, "Bermuda", 45.0, false, -1, "B"});
@@ -46,8 +47,8 @@ protected:
         grid->setDataSource(source);
     }
 
-    void open(const QString &sql = QStringLiteral(
-                  "select codigo, nome, preco, ativo, promo, tipo from merc order by codigo"))
+    void open(const QString &sql =
+                  QStringLiteral("select codigo, nome, preco, ativo, promo, tipo from merc order by codigo"))
     {
         query->setSQLText(sql);
         query->Open();
@@ -136,7 +137,8 @@ TEST_P(KvDbGridTest, TitleClicksOrderAscendingThenDescendingAndAnotherTitleAscen
     open();
     clickTitle("nome");
     EXPECT_EQ(column("nome"), (QStringList{"Agasalho", "Bermuda", "Bermuda", "Camisa"}));
-    EXPECT_TRUE(query->SQLText().endsWith(QLatin1String("order by nome asc"))) << query->SQLText().toStdString();
+    EXPECT_TRUE(query->SQLText().endsWith(QLatin1String("order by nome asc")))
+        << query->SQLText().toStdString();
     EXPECT_EQ(grid->OrderedColumns(), QList<int>{columnOf("nome") + 1});
     EXPECT_EQ(grid->OrderDirection(), 0);
     clickTitle("nome");
@@ -159,7 +161,8 @@ TEST_P(KvDbGridTest, ShiftClickedTitlesOrderByBothWhenShiftIsReleased)
     clickTitle("preco", Qt::ShiftModifier);
     EXPECT_FALSE(query->SQLText().contains(QLatin1String("order")));
     QTest::keyRelease(grid, Qt::Key_Shift);
-    EXPECT_TRUE(query->SQLText().endsWith(QLatin1String("order by nome,preco asc"))) << query->SQLText().toStdString();
+    EXPECT_TRUE(query->SQLText().endsWith(QLatin1String("order by nome,preco asc")))
+        << query->SQLText().toStdString();
     EXPECT_EQ(column("codigo"), (QStringList{"3", "4", "2", "1"}));
     EXPECT_EQ(grid->OrderedColumns(), (QList<int>{columnOf("nome") + 1, columnOf("preco") + 1}));
 }
@@ -171,7 +174,8 @@ TEST_P(KvDbGridTest, AnAliasedExpressionOrdersByItselfAndParametersKeepTheirValu
     query->setParamValue(0, Variant::real(30));
     query->Open();
     clickTitle("inverso");
-    EXPECT_TRUE(query->SQLText().contains(QLatin1String("order by preco * -1 asc"))) << query->SQLText().toStdString();
+    EXPECT_TRUE(query->SQLText().contains(QLatin1String("order by preco * -1 asc")))
+        << query->SQLText().toStdString();
     EXPECT_EQ(column("codigo"), (QStringList{"3", "2", "1"}));
     EXPECT_EQ(query->Params()[0].AsFloat(), 30.0);
 }
@@ -209,7 +213,8 @@ TEST_P(KvDbGridTest, APointTypedInAFloatColumnEntersAComma)
     // Enter is followed by a Tab.
     EXPECT_EQ(grid->SelectedIndex(), columnOf("preco") + 1);
     query->Post();
-    EXPECT_EQ(db.rows(QStringLiteral("select preco from merc where codigo = 1")), QStringList{QStringLiteral("3.5")});
+    EXPECT_EQ(db.rows(QStringLiteral("select preco from merc where codigo = 1")),
+              QStringList{QStringLiteral("3.5")});
 }
 
 TEST_P(KvDbGridTest, SpaceTogglesACheckColumnAndMovesOnButNotOnAReadOnlyColumn)
@@ -227,7 +232,8 @@ TEST_P(KvDbGridTest, SpaceTogglesACheckColumnAndMovesOnButNotOnAReadOnlyColumn)
     QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_EQ(query->FieldByName(QStringLiteral("promo"))->AsInteger(), -1);
     query->Post();
-    EXPECT_EQ(db.rows(QStringLiteral("select promo from merc where codigo = 1")), QStringList{QStringLiteral("-1")});
+    EXPECT_EQ(db.rows(QStringLiteral("select promo from merc where codigo = 1")),
+              QStringList{QStringLiteral("-1")});
 
     grid->Columns()[ativo]->setReadOnly(true);
     grid->setSelectedIndex(ativo);
@@ -327,8 +333,9 @@ TEST_P(KvDbGridTest, EnteringWithPendingChangesAsksToConfirmThem)
 TEST_P(KvDbGridTest, ColumnsComeFromTheFormsSectionOfTheIniFile)
 {
     open();
-    const QString file = writeIni(QStringLiteral("[FrmMerc_Grade1]\nnome=Descrição\npreco=Juros/Desc\ncodigo=Código\n"
-                                                 "[FrmMerc_Grade1_ReadOnly]\ncodigo=1\n[Outra_Grade1]\ntipo=Tipo\n"));
+    const QString file =
+        writeIni(QStringLiteral("[FrmMerc_Grade1]\nnome=Descrição\npreco=Juros/Desc\ncodigo=Código\n"
+                                "[FrmMerc_Grade1_ReadOnly]\ncodigo=1\n[Outra_Grade1]\ntipo=Tipo\n"));
     grid->setIniFile(file);
     EXPECT_EQ(grid->IniFile(), file);
     ASSERT_EQ(grid->Columns().Count(), 3);
@@ -395,10 +402,10 @@ TEST_P(KvDbGridTest, RendersAlternateRowsCheckBoxesAndTheCurrentCellsOutline)
     const QImage shot = grid->viewport()->grab().toImage();
     auto at = [&](const QPoint &p) { return shot.pixelColor(p * shot.devicePixelRatio()); };
     // Odd rows (the first, third ...) in MultiColor1, others in the grid's colour.
-    const QRect first = grid->CellRect(columnOf("codigo"), 1);
-    const QRect second = grid->CellRect(columnOf("codigo"), 2);
-    EXPECT_EQ(at(first.topRight() + QPoint(-4, 4)), grid->MultiColor1());
-    EXPECT_EQ(at(second.topRight() + QPoint(-4, 4)), grid->Color());
+    const QRect first = grid->CellRect(ativo, 1);
+    const QRect second = grid->CellRect(ativo, 2);
+    EXPECT_EQ(at(first.topLeft() + QPoint(3, 3)), grid->MultiColor1());
+    EXPECT_EQ(at(second.topLeft() + QPoint(3, 3)), grid->Color());
     // The check boxes: checked on the first row, unchecked on the second, centred.
     auto boxIn = [&](int col, int row) {
         const QRect r = grid->CellRect(col, row);
@@ -406,8 +413,9 @@ TEST_P(KvDbGridTest, RendersAlternateRowsCheckBoxesAndTheCurrentCellsOutline)
         return shot.copy(QRect(origin, QSize(10, 10))).convertToFormat(QImage::Format_RGB32);
     };
     auto boxOf = [](bool checked) {
-        return TKvDBGrid::CheckImage(TKvDBGrid::KvExtraCheck, checked).copy(2, 1, 10, 10).convertToFormat(
-            QImage::Format_RGB32);
+        return TKvDBGrid::CheckImage(TKvDBGrid::KvExtraCheck, checked)
+            .copy(2, 1, 10, 10)
+            .convertToFormat(QImage::Format_RGB32);
     };
     EXPECT_NE(boxOf(true), boxOf(false));
     EXPECT_EQ(boxIn(ativo, 1), boxOf(true));

@@ -29,7 +29,8 @@ protected:
         db.exec(QStringLiteral("create table pedidos (numero integer primary key, codcli varchar(5), "
                                "nome varchar(40), obs text)"));
         db.exec(QStringLiteral("insert into pedidos values (1, null, null, 'Pedido')"));
-        writeBytes(db.folder() + QStringLiteral("/Aliases.ini"), db.aliasSection(QStringLiteral("Tovo")).toUtf8());
+        writeBytes(db.folder() + QStringLiteral("/Aliases.ini"),
+                   db.aliasSection(QStringLiteral("Tovo")).toUtf8());
         TDatabase::SetAliasFolder(db.folder());
         aux.setDatabaseName(QStringLiteral("Tovo"));
         db.configure(connection);
@@ -123,8 +124,9 @@ TEST_P(KvLookupDataTest, ConfigurationFaultsAreReported)
     EXPECT_THROW(lookup.setAuxQuery(&notBde), EAbort);
     EXPECT_EQ(lookup.AuxQuery(), nullptr);
     ASSERT_EQ(sink->messages.size(), 1);
-    EXPECT_EQ(sink->messages[0].text,
-              QStringLiteral(" A propriedade AuxQuery deve conter um componente um TQuery ou uma classe derivada"));
+    EXPECT_EQ(
+        sink->messages[0].text,
+        QStringLiteral(" A propriedade AuxQuery deve conter um componente um TQuery ou uma classe derivada"));
 
     map("nome", "nome");
     EXPECT_THROW(field("codcli")->setAsString(QStringLiteral("1")), EAbort);

@@ -258,7 +258,8 @@ void TDBGridColumns::MakeDefaults()
 
 // ---- TInplaceEdit ---------------------------------------------------------------------------
 
-TInplaceEdit::TInplaceEdit(TDBGrid *grid) : QLineEdit(grid->viewport()), grid_(grid), button_(new QToolButton(this))
+TInplaceEdit::TInplaceEdit(TDBGrid *grid)
+    : QLineEdit(grid->viewport()), grid_(grid), button_(new QToolButton(this))
 {
     setFrame(false);
     button_->setCursor(Qt::ArrowCursor);

@@ -29,7 +29,8 @@ protected:
         calc->setDataSet(&ds);
         ds.OnCalcFields = [this](TDataSet *d) {
             ++calculated;
-            d->FieldByName(QStringLiteral("Twice"))->setAsInteger(d->FieldByName(QStringLiteral("Code"))->AsInteger() * 2);
+            d->FieldByName(QStringLiteral("Twice"))
+                ->setAsInteger(d->FieldByName(QStringLiteral("Code"))->AsInteger() * 2);
         };
         ds.Open();
         for (int i = 1; i <= rows; ++i) {
