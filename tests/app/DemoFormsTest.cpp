@@ -1,0 +1,79 @@
+// The demo window of the data-aware family on the demo database.
+#include "DemoForms.h"
+
+#include "data/KvDbGrid.h"
+#include "data/KvQuery.h"
+#include "support/RecordingSink.h"
+#include "support/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class DemoFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(windows.isValid());
+        qputenv("KV_WINDIR", windows.path().toUtf8());
+    }
+    void TearDown() override { qunsetenv("KV_WINDIR"); }
+
+    QTemporaryDir windows;
+    ScopedRecordingSink sink;
+};
+
+} // namespace
+
+TEST_F(DemoFormsTest, ShowsTheMerchandiseWithCheckBoxesMoneyOrderingAndTheGroupLookup)
+{
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *grid = qobject_cast<TKvDBGrid *>(form->FindComponent(QStringLiteral("GradeMerc")));
+    auto *merc = qobject_cast<TKvQuery *>(form->FindComponent(QStringLiteral("QMercadorias")));
+    ASSERT_TRUE(grid && merc);
+    EXPECT_EQ(grid->RowCount(), 10);
+    int checks = 0;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        checks += grid->IsCheckColumn(grid->Columns()[i]) ? 1 : 0;
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("preco"))->DisplayText(), QStringLiteral("89,90"));
+
+    // Typing a group code writes the group's name.
+    merc->Edit();
+    merc->FieldByName(QStringLiteral("codgrupo"))->setAsString(QStringLiteral("CAL"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("grupo"))->AsString(), QStringLiteral("Calçados"));
+    merc->Cancel();
+
+    // Ordering by a title reopens the query; money and the lookup survive it.
+    grid->resize(900, 300);
+    int descricao = -1;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        if (grid->Columns()[i]->FieldName() == QLatin1String("descricao"))
+            descricao = i;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(descricao, 0).center());
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Boné verde musgo"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("preco"))->DisplayText(), QStringLiteral("39,90"));
+    merc->Edit();
+    merc->FieldByName(QStringLiteral("codgrupo"))->setAsString(QStringLiteral("CAM"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("grupo"))->AsString(), QStringLiteral("Camisaria"));
+    merc->Cancel();
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+TEST_F(DemoFormsTest, TakesTheGridsColumnsFromDemoFormsIniAndKeepsTheDatabase)
+{
+    CreateDemoFormsWindow();
+    writeBytes(windows.path() + QStringLiteral("/system32/DemoForms.ini"),
+               QByteArrayLiteral("[FrmDemoDados_GradeMerc]\ndescricao=Descrição\npreco=Preço\n"));
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *grid = qobject_cast<TKvDBGrid *>(form->FindComponent(QStringLiteral("GradeMerc")));
+    ASSERT_EQ(grid->Columns().Count(), 2);
+    EXPECT_EQ(grid->Columns()[1]->Title()->Caption(), QStringLiteral("Preço"));
+    // The second window found the tables and added no rows.
+    EXPECT_EQ(grid->RowCount(), 10);
+}
