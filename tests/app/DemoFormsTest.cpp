@@ -1,5 +1,6 @@
 // The demo window of the data-aware family on the demo database.
 #include "DemoForms.h"
+#include "HostOptions.h"
 
 #include "data/KvDbGrid.h"
 #include "data/KvQuery.h"
@@ -76,4 +77,12 @@ TEST_F(DemoFormsTest, TakesTheGridsColumnsFromDemoFormsIniAndKeepsTheDatabase)
     EXPECT_EQ(grid->Columns()[1]->Title()->Caption(), QStringLiteral("Preço"));
     // The second window found the tables and added no rows.
     EXPECT_EQ(grid->RowCount(), 10);
+}
+
+TEST(DemoFormsOption, IsAFlagWithoutValue)
+{
+    EXPECT_TRUE(parseHostOptions({QStringLiteral("--demo-forms")}).demoForms);
+    EXPECT_FALSE(parseHostOptions({QStringLiteral("--demo")}).demoForms);
+    EXPECT_THROW(parseHostOptions({QStringLiteral("--demo-forms=x")}), HostOptionError);
+    EXPECT_TRUE(hostUsage().contains(QLatin1String("--demo-forms")));
 }
