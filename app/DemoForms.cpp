@@ -55,11 +55,16 @@ void ensureMerchandise(TDbConnection &connection)
         int promotion;
     };
     const Article articles[] = {
-        {"Camisa polo azul marinho", "CAM", 89.90, true, 0},  {"Camisa social branca", "CAM", 129.00, true, -1},
-        {"Calça jeans reta", "CAM", 159.90, false, 0},       {"Sapato social preto", "CAL", 249.00, true, 0},
-        {"Tênis de corrida", "CAL", 319.50, true, -1},        {"Sandália de couro", "CAL", 99.00, false, 0},
-        {"Cinto de couro", "ACE", 59.90, true, 0},            {"Carteira", "ACE", 45.00, true, -1},
-        {"Boné verde musgo", "ACE", 39.90, false, 0},         {"Meia esportiva (par)", "ACE", 12.50, true, 0},
+        {"Camisa polo azul marinho", "CAM", 89.90, true, 0},
+        {"Camisa social branca", "CAM", 129.00, true, -1},
+        {"Calça jeans reta", "CAM", 159.90, false, 0},
+        {"Sapato social preto", "CAL", 249.00, true, 0},
+        {"Tênis de corrida", "CAL", 319.50, true, -1},
+        {"Sandália de couro", "CAL", 99.00, false, 0},
+        {"Cinto de couro", "ACE", 59.90, true, 0},
+        {"Carteira", "ACE", 45.00, true, -1},
+        {"Boné verde musgo", "ACE", 39.90, false, 0},
+        {"Meia esportiva (par)", "ACE", 12.50, true, 0},
     };
     int code = 0;
     for (const Article &a : articles) {
@@ -69,9 +74,9 @@ void ensureMerchandise(TDbConnection &connection)
             if (group == QLatin1String(c))
                 groupName = QString::fromUtf8(n);
         exec(QStringLiteral("insert into mercadorias values (:c, :d, :g, :n, :p, :a, :s)"),
-             {Variant::integer(++code), Variant::string(QString::fromUtf8(a.description)), Variant::string(group),
-              Variant::string(groupName), Variant::real(a.price), Variant::boolean(a.active),
-              Variant::integer(a.promotion)});
+             {Variant::integer(++code), Variant::string(QString::fromUtf8(a.description)),
+              Variant::string(group), Variant::string(groupName), Variant::real(a.price),
+              Variant::boolean(a.active), Variant::integer(a.promotion)});
     }
 }
 
@@ -105,13 +110,14 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     connection->setProperties(alias->Properties());
     auto *hub = form->create<TKvDataCenter>(QStringLiteral("KvDataCenter1"));
     hub->setConnection(connection);
-    hub->setDataBaseProtocol(connection->Engine() == TDbConnection::engPostgreSQL ? TKvDataCenter::DbpPostGreSql
-                                                                                   : TKvDataCenter::DbpInterBase);
+    hub->setDataBaseProtocol(connection->Engine() == TDbConnection::engPostgreSQL
+                                 ? TKvDataCenter::DbpPostGreSql
+                                 : TKvDataCenter::DbpInterBase);
 
     auto *merc = form->create<TKvQuery>(QStringLiteral("QMercadorias"));
     merc->setKvDataCenter(hub);
-    merc->setSQLText(QStringLiteral(
-        "select codigo, descricao, codgrupo, grupo, preco, ativo, promocao from mercadorias order by codigo"));
+    merc->setSQLText(QStringLiteral("select codigo, descricao, codgrupo, grupo, preco, ativo, promocao from "
+                                    "mercadorias order by codigo"));
     // Money shows with two decimals; the fields are made anew at each opening (re-ordering opens).
     merc->AfterOpen = [](TDataSet *ds) {
         if (TField *price = ds->FindField(QStringLiteral("preco")))

@@ -42,8 +42,9 @@ bool prepare()
         db.setDatabaseName(databaseFile());
         ok = db.open() && db.transaction();
         QSqlQuery q(db);
-        ok = ok && q.exec(QStringLiteral("create table merc (codigo integer primary key, descricao varchar(40), "
-                                         "preco numeric(12,2), ativo boolean, grupo varchar(4))"));
+        ok = ok &&
+             q.exec(QStringLiteral("create table merc (codigo integer primary key, descricao varchar(40), "
+                                   "preco numeric(12,2), ativo boolean, grupo varchar(4))"));
         ok = ok && q.prepare(QStringLiteral("insert into merc values (?, ?, ?, ?, ?)"));
         for (int i = 1; ok && i <= Rows; ++i) {
             q.addBindValue(i);
@@ -136,7 +137,8 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("BM_QueryOpen/SQLite", BM_QueryOpen)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_GridOpenFirstScreen/SQLite", BM_GridOpenFirstScreen)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_GridScrollToEnd/SQLite", BM_GridScrollToEnd)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GridScrollToEnd/SQLite", BM_GridScrollToEnd)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -35,6 +35,17 @@ bool IsFloatField(const TField *field)
     return type == TField::ftFloat || type == TField::ftCurrency || type == TField::ftBCD;
 }
 
+// A light line on the top and left, a shadow line on the bottom and right.
+void DrawRaised(QPainter &painter, const QRect &rect)
+{
+    painter.setPen(Qt::white);
+    painter.drawLine(rect.topLeft(), rect.topRight());
+    painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter.drawLine(rect.topRight(), rect.bottomRight());
+}
+
 // The text before `at`, or all of it when `at` is -1.
 QString Before(const QString &text, qsizetype at)
 {
@@ -333,13 +344,7 @@ void TKvDBGrid::DrawCell(QPainter &painter, int col, int row, const QRect &rect,
     TColumn *column = Columns()[col];
     if (state.testFlag(gdFixed)) {
         TDBGrid::DrawCell(painter, col, row, rect, state);
-        // A raised frame.
-        painter.setPen(Qt::white);
-        painter.drawLine(rect.topLeft(), rect.topRight());
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        painter.setPen(QColor(0x80, 0x80, 0x80));
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter.drawLine(rect.topRight(), rect.bottomRight());
+        DrawRaised(painter, rect);
         if (orderDirection_ != 2 && orderedColumns_.contains(col + 1)) {
             painter.setClipping(false);
             painter.drawImage(QPoint(rect.right() + 1 - 12, 2), ArrowImage(orderDirection_ == 0));
@@ -369,12 +374,7 @@ void TKvDBGrid::DrawCell(QPainter &painter, int col, int row, const QRect &rect,
         painter.setPen(text);
         DefaultDrawColumnCell(painter, rect, col, column, state, field ? field->DisplayText() : QString());
     }
-    painter.setPen(Qt::white);
-    painter.drawLine(rect.topLeft(), rect.topRight());
-    painter.drawLine(rect.topLeft(), rect.bottomLeft());
-    painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    painter.drawLine(rect.topRight(), rect.bottomRight());
+    DrawRaised(painter, rect);
     if (state.testFlag(gdSelected) && state.testFlag(gdFocused)) {
         painter.setPen(!multiColor_ || odd ? selectedColor1_ : selectedColor2_);
         painter.setBrush(Qt::NoBrush);

@@ -100,15 +100,9 @@ void TFieldDataLink::setDataSource(TDataSource *source)
 {
     if (source == dataSource_)
         return;
-    if (dataSource_)
-        disconnect(dataSource_, nullptr, this, nullptr);
+    RelinkDataSource(this, dataSource_, source, &TFieldDataLink::stateChanged, &TFieldDataLink::recordChanged,
+                     &TFieldDataLink::UpdateRecord, &TFieldDataLink::refresh);
     dataSource_ = source;
-    if (source) {
-        connect(source, &TDataSource::stateChange, this, &TFieldDataLink::stateChanged);
-        connect(source, &TDataSource::dataChange, this, &TFieldDataLink::recordChanged);
-        connect(source, &TDataSource::updateData, this, &TFieldDataLink::UpdateRecord);
-        connect(source, &QObject::destroyed, this, &TFieldDataLink::refresh);
-    }
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/db/DbGrid.h"
 
 #include "platform/core/Messages.h"
+#include "platform/db/DbControls.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -342,15 +343,9 @@ void TDBGrid::setDataSource(TDataSource *source)
 {
     if (source == dataSource_)
         return;
-    if (dataSource_)
-        disconnect(dataSource_, nullptr, this, nullptr);
+    RelinkDataSource(this, dataSource_, source, &TDBGrid::stateChanged, &TDBGrid::dataChanged,
+                     &TDBGrid::updateData, &TDBGrid::stateChanged);
     dataSource_ = source;
-    if (source) {
-        connect(source, &TDataSource::stateChange, this, &TDBGrid::stateChanged);
-        connect(source, &TDataSource::dataChange, this, &TDBGrid::dataChanged);
-        connect(source, &TDataSource::updateData, this, &TDBGrid::updateData);
-        connect(source, &QObject::destroyed, this, &TDBGrid::stateChanged, Qt::QueuedConnection);
-    }
     stateChanged();
 }
 
