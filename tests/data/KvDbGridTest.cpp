@@ -141,7 +141,16 @@ TEST_P(KvDbGridTest, TitleClicksOrderAscendingThenDescendingAndAnotherTitleAscen
         << query->SQLText().toStdString();
     EXPECT_EQ(grid->OrderedColumns(), QList<int>{columnOf("nome") + 1});
     EXPECT_EQ(grid->OrderDirection(), 0);
+    // The ordered title shows the up arrow 12 pixels before its right edge, 2 below the top.
+    auto arrowPixel = [&](int y) {
+        const QRect title = grid->CellRect(columnOf("nome"), 0);
+        return grid->viewport()->grab().toImage().pixelColor(title.right() + 1 - 12 + 1, 2 + y);
+    };
+    EXPECT_EQ(arrowPixel(4), QColor(Qt::black));
+    EXPECT_NE(arrowPixel(1), QColor(Qt::black));
     clickTitle("nome");
+    EXPECT_EQ(arrowPixel(1), QColor(Qt::black));
+    EXPECT_NE(arrowPixel(4), QColor(Qt::black));
     EXPECT_EQ(column("nome"), (QStringList{"Camisa", "Bermuda", "Bermuda", "Agasalho"}));
     EXPECT_EQ(grid->OrderDirection(), 1);
     clickTitle("preco");
