@@ -5,6 +5,7 @@
 #include "data/KvDbGrid.h"
 #include "data/KvQuery.h"
 #include "support/RecordingSink.h"
+#include "support/TestDatabases.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -86,3 +87,42 @@ TEST(DemoFormsOption, IsAFlagWithoutValue)
     EXPECT_THROW(parseHostOptions({QStringLiteral("--demo-forms=x")}), HostOptionError);
     EXPECT_TRUE(hostUsage().contains(QLatin1String("--demo-forms")));
 }
+
+namespace {
+
+// The demo on the database that the alias "Tovo" names in Aliases.ini, on each engine.
+class DemoFormsEngineTest : public DatabaseTest {
+protected:
+    void TearDown() override { qunsetenv("KV_WINDIR"); }
+
+    QTemporaryDir windows;
+    ScopedRecordingSink sink;
+};
+
+} // namespace
+
+TEST_P(DemoFormsEngineTest, BrowsesOrdersAndEditsTheMerchandiseOfTheAliasDatabase)
+{
+    ASSERT_TRUE(windows.isValid());
+    qputenv("KV_WINDIR", windows.path().toUtf8());
+    // The SQLite section names the test's own file (the usual one is relative to the alias folder).
+    const QString section = db.postgres()
+                                ? db.aliasSection(QStringLiteral("Tovo"))
+                                : QStringLiteral("[Tovo]\ndriver=sqlite\ndatabase=%1\n").arg(db.sqliteFile());
+    writeBytes(windows.path() + QStringLiteral("/system32/Aliases.ini"), section.toUtf8());
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *grid = qobject_cast<TKvDBGrid *>(form->FindComponent(QStringLiteral("GradeMerc")));
+    auto *merc = qobject_cast<TKvQuery *>(form->FindComponent(QStringLiteral("QMercadorias")));
+    ASSERT_TRUE(grid && merc);
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from mercadorias")), QStringList{QStringLiteral("10")});
+    grid->ApplyOrder({QStringLiteral("preco")}, QStringLiteral("DESC"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Tênis de corrida"));
+    merc->Edit();
+    merc->FieldByName(QStringLiteral("codgrupo"))->setAsString(QStringLiteral("ACE"));
+    merc->Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select grupo from mercadorias where codigo = 5")),
+              QStringList{QStringLiteral("Acessórios")});
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+KV_ON_EVERY_ENGINE(DemoFormsEngineTest);
