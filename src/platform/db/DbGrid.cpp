@@ -123,11 +123,11 @@ int TColumn::Width() const
 {
     if (width_ >= 0)
         return width_;
-    const TDBGrid *grid = Grid();
+    // The field's display width in digits (long texts capped), or the title's when wider.
     const QFontMetrics metrics(Font());
     const TField *field = Field();
     const int chars = field ? field->DisplayWidth() : 10;
-    const int title = grid ? QFontMetrics(title_->Font()).horizontalAdvance(title_->Caption()) + 4 : 0;
+    const int title = QFontMetrics(title_->Font()).horizontalAdvance(title_->Caption()) + 4;
     return std::max(std::min(chars, 60) * metrics.horizontalAdvance(u'0') + 4, title);
 }
 
@@ -609,7 +609,7 @@ void TDBGrid::DrawCell(QPainter &painter, int col, int row, const QRect &rect, T
         OnDrawColumnCell(this, painter, rect, col, columns_[col], state);
 }
 
-void TDBGrid::DefaultDrawCell(QPainter &painter, int col, int row, const QRect &rect, TGridDrawState state)
+void TDBGrid::DefaultDrawCell(QPainter &painter, int col, int, const QRect &rect, TGridDrawState state)
 {
     TColumn *column = columns_[col];
     if (state.testFlag(gdFixed)) {
@@ -625,7 +625,6 @@ void TDBGrid::DefaultDrawCell(QPainter &painter, int col, int row, const QRect &
     painter.setPen(highlight ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text));
     const TField *field = column->Field();
     DefaultDrawColumnCell(painter, rect, col, column, state, field ? field->DisplayText() : QString());
-    (void)row;
 }
 
 void TDBGrid::DefaultDrawColumnCell(QPainter &painter, const QRect &rect, int, TColumn *column,
