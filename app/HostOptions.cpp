@@ -220,6 +220,12 @@ HostOptions parseHostOptions(const QStringList &arguments)
             linesFromOptions = false;
             continue;
         }
+        if (name == QLatin1String("demo-forms")) {
+            if (hasInlineValue)
+                throw HostOptionError(QStringLiteral("--demo-forms takes no value"));
+            options.demoForms = true;
+            continue;
+        }
         if (name == QLatin1String("print")) {
             if (hasInlineValue)
                 throw HostOptionError(QStringLiteral("--print takes no value"));
@@ -295,6 +301,9 @@ QString hostUsage()
         "                             largura-grade, ...) and Adicionais1, Adicionais2, ... for\n"
         "                             the additional lines\n"
         "  --demo                     a sample product\n"
+        "  --demo-forms               the demo window of the data-aware components on the demo\n"
+        "                             database (merchandise grid, lookup data) instead of the\n"
+        "                             label dialog\n"
         "\n"
         "Batch use (no operator; messages go to standard error):\n"
         "  --save-preview FILE.png    compose the label with the stored settings and write the\n"

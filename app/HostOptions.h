@@ -20,6 +20,8 @@ struct HostOptions {
     bool help = false;
     bool productGiven = false; // any product option, --product or --demo
     bool demo = false;
+    // The demo window of the data-aware family instead of the label dialog.
+    bool demoForms = false;
     // A first argument that is no option names a subcommand; the rest belongs to it.
     QString command;
     QStringList commandArguments;

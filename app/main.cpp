@@ -1,6 +1,7 @@
 // za-zavevoz: a host of libZa_Zavevoz.so. Builds the parameter block of one product from the
 // command line and calls ShowKvBarcode, as the family's merchandise applications do.
 #include "BarcodeCommand.h"
+#include "DemoForms.h"
 #include "DemoSettings.h"
 #include "FamilyConfiguration.h"
 #include "HostOptions.h"
@@ -99,6 +100,11 @@ int main(int argc, char **argv)
         std::fputs("\nCommands:\n", stdout);
         std::fputs(kv::barcodeUsage().toLocal8Bit().constData(), stdout);
         return 0;
+    }
+    if (options.demoForms) {
+        if (const QString problem = kv::GuiPlatformUnavailable(); !problem.isEmpty())
+            return fail(QStringLiteral("no display for the demo window (%1)").arg(problem), 1);
+        return prepareFiles(true) ? kv::RunDemoForms() : 1;
     }
     if (!options.productGiven)
         return fail(QStringLiteral(

@@ -4,6 +4,8 @@
 #include "customisation/KvReferences.h"
 #include "data/KvCallDll.h"
 #include "data/KvDbEdit.h"
+#include "data/KvDbGrid.h"
+#include "data/KvLookupData.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Bde.h"
@@ -280,6 +282,90 @@ QObject *restoreKvCallDll(TKvFormDesigner &d, QObject *component, const QString 
     return RestoreKvCallDll(d, as<TKvCallDll>(component), section);
 }
 
+// Grid columns: "Colum_" + index + "_" + key.
+QString columnKey(int index, const char *key)
+{
+    return QStringLiteral("Colum_") + QString::number(index) + u'_' + QLatin1String(key);
+}
+
+constexpr int MaxPickListLines = 21;
+constexpr int SizeColumns = 23;
+const QString GradeMarker = QStringLiteral("GRADE");
+
+QObject *restoreGrid(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *grid = as<TKvDBGrid>(component);
+    d.RestoreControl(grid, section);
+    grid->setDataSource(d.FindDataSource(grid->DataSource(), d.ReadString(grid->objectName(), DataSourceKey)));
+    TDBGridColumns &columns = grid->Columns();
+    int marker = -1;
+    for (int i = 0; i < columns.Count() && marker < 0; ++i)
+        if (columns[i]->ImeName() == GradeMarker)
+            marker = i;
+    columns.Clear();
+    for (int i = 0; d.ValueExists(section, columnKey(i, "FieldName")); ++i) {
+        TColumn *column = columns.Add();
+        column->setFieldName(d.ReadString(section, columnKey(i, "FieldName")));
+        column->setVisible(d.ReadBool(section, columnKey(i, "Visible"), true));
+        column->Title()->setCaption(d.ReadString(section, columnKey(i, "TitleCaption")));
+        QFont font = column->Font();
+        font.setFamily(d.ReadString(section, columnKey(i, "FontName")));
+        font.setPointSize(qMax(1, d.ReadInteger(section, columnKey(i, "FontSize"), 8)));
+        column->setFont(font);
+        column->setColor(ColorFromTColor(d.ReadInteger(section, columnKey(i, "Color"), 0)));
+        column->setReadOnly(d.ReadBool(section, columnKey(i, "ReadOnly"), false));
+        column->setWidth(d.ReadInteger(section, columnKey(i, "Widht"), 100));
+        // A style the grid does not know leaves the column's own.
+        const int style = d.ReadInteger(section, columnKey(i, "ButtonStyle"), 0);
+        if (style >= TColumn::cbsAuto && style <= TColumn::cbsNone)
+            column->setButtonStyle(static_cast<TColumn::TColumnButtonStyle>(style));
+        column->setImeName(d.ReadString(section, columnKey(i, "ImeName")));
+        QStringList pickList;
+        for (int j = 0; j < MaxPickListLines; ++j) {
+            const QString line = d.ReadString(section, columnKey(i, "PickList_") + QString::number(j));
+            if (line.isEmpty())
+                break;
+            pickList.append(line);
+        }
+        column->setPickList(pickList);
+    }
+    if (marker >= 0) {
+        for (int i = columns.Count() - 1; i >= 0; --i)
+            if (columns[i]->ImeName() == GradeMarker)
+                columns.Delete(i);
+        // Positions past the last column append the size columns.
+        for (int k = 0; k < SizeColumns; ++k) {
+            TColumn *size = columns.Insert(2 * marker + k);
+            size->setFieldName(QStringLiteral("T") + QString::number(k));
+            size->setWidth(40);
+        }
+        grid->ReFormatGrid();
+    }
+    return grid;
+}
+
+QObject *restoreLookupData(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *lookup = as<TKvLookupData>(component);
+    lookup->setObjectName(section);
+    QObject *destination = d.FindDataSet(d.ReadString(section, QStringLiteral("DataSetDestino")));
+    lookup->setDataSetDestino(destination ? as<TDataSet>(destination) : nullptr);
+    QObject *query = d.FindDataSet(d.ReadString(section, QStringLiteral("AuxQuery")));
+    lookup->setAuxQuery(query ? as<TDataSet>(query) : nullptr);
+    const auto key = [](const char *name, int n) { return QLatin1String(name) + QString::number(n); };
+    for (int n = 0; d.ValueExists(section, key("CampoDestino_", n)); ++n) {
+        TKvLookupDataItem *item = lookup->LookupDataEditor()->Add();
+        item->setCampoDestino(d.ReadString(section, key("CampoDestino_", n)));
+        item->setCampoResultadoOrigem(d.ReadString(section, key("CampoResultadoOrigem_", n)));
+        item->setCampoChaveOrigem(d.ReadString(section, key("CampoChaveOrigem_", n)));
+        item->setCampoBuscaDestino(d.ReadString(section, key("CampoBuscaDestino_", n)));
+        item->setTabelaOrigem(d.ReadString(section, key("TabelaOrigem_", n)));
+        item->setPrefixoDestino(d.ReadString(section, key("PrefixoDestino_", n)));
+        item->setSufixoDestino(d.ReadString(section, key("SufixoDestino_", n)));
+    }
+    return lookup;
+}
+
 // Rows are tested in this order; the class names are those the registry holds.
 const TKeySetRow KeySets[] = {
     {"TEdit", restoreEdit, "TEdit"},
@@ -293,6 +379,7 @@ const TKeySetRow KeySets[] = {
     {"TKvDBRadioGroup", restoreRadioGroup, "TKvDBRadioGroup"},
     {"TDBText", restoreDataText, "TDBText"},
     {"TKvDbDateEdit", restoreDateEdit, "TKvDbDateEdit"},
+    {"TKvDBGrid", restoreGrid, "TKvDBGrid"},
     {"TField", restoreField, nullptr},
     {"TStringField", restoreField, nullptr},
     {"TDateTimeField", restoreField, nullptr},
@@ -306,6 +393,7 @@ const TKeySetRow KeySets[] = {
     {"TKvDBComboBox", restoreComboBox, "TKvDBComboBox"},
     {"TRadioButton", restoreRadioButton, "TRadioButton"},
     {"TKvPageControl", restorePageControl, "TKvPageControl"},
+    {"TKvLookupData", restoreLookupData, "TKvLookupData"},
     {"TKvCallDll", restoreKvCallDll, "TKvCallDll"},
     {"TKvSpeedButton", restoreSpeedButton, "TKvSpeedButton"},
     {"TTabSheet", restoreTabSheet, "TTabSheet"},

@@ -5,6 +5,8 @@
 #include "data/KvCallDll.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
+#include "data/KvDbGrid.h"
+#include "data/KvLookupData.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
@@ -79,6 +81,8 @@ void RegisterCustomClasses()
     RegisterKvDataCenter();
     RegisterKvDataControls();
     RegisterKvCallDll();
+    RegisterKvDbGrid();
+    RegisterKvLookupData();
     // Fields live only inside their datasets: these names are known, never created.
     for (const char *abstractField : {"TField", "TNumericField"})
         RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });

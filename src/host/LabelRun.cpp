@@ -1,8 +1,5 @@
 #include "host/LabelRun.h"
 
-#include "data/KvCallDll.h"
-#include "data/KvDataCenter.h"
-#include "data/KvDbEdit.h"
 #include "host/Conf.h"
 #include "host/Main.h"
 #include "host/PortDelivery.h"

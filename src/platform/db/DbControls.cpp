@@ -1,5 +1,7 @@
 #include "platform/db/DbControls.h"
 
+#include "platform/db/DbGrid.h"
+
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Exceptions.h"
@@ -98,15 +100,9 @@ void TFieldDataLink::setDataSource(TDataSource *source)
 {
     if (source == dataSource_)
         return;
-    if (dataSource_)
-        disconnect(dataSource_, nullptr, this, nullptr);
+    RelinkDataSource(this, dataSource_, source, &TFieldDataLink::stateChanged, &TFieldDataLink::recordChanged,
+                     &TFieldDataLink::UpdateRecord, &TFieldDataLink::refresh);
     dataSource_ = source;
-    if (source) {
-        connect(source, &TDataSource::stateChange, this, &TFieldDataLink::stateChanged);
-        connect(source, &TDataSource::dataChange, this, &TFieldDataLink::recordChanged);
-        connect(source, &TDataSource::updateData, this, &TFieldDataLink::UpdateRecord);
-        connect(source, &QObject::destroyed, this, &TFieldDataLink::refresh);
-    }
     refresh();
 }
 
@@ -993,6 +989,7 @@ void RegisterDataAwareControls()
     RegisterControlClass<TDBRadioGroup>("TDBRadioGroup");
     RegisterControlClass<TDBDateEdit>("TDBDateEdit");
     RegisterControlClass<TDBNavigator>("TDBNavigator");
+    RegisterControlClass<TDBGrid>("TDBGrid");
 }
 
 } // namespace kv

@@ -33,6 +33,22 @@ namespace kv {
 // undo or redo. Such a key first puts the dataset into edit state.
 bool IsEditingKey(const QKeyEvent *event);
 
+// Moves a control's link from the data source `from` to `to`: the notices of `to` (state, data,
+// pending input, its destruction) reach the receiver's members, those of `from` no longer do.
+template <class R>
+void RelinkDataSource(R *receiver, TDataSource *from, TDataSource *to, void (R::*state)(),
+                      void (R::*data)(TField *), void (R::*update)(), void (R::*gone)())
+{
+    if (from)
+        QObject::disconnect(from, nullptr, receiver, nullptr);
+    if (!to)
+        return;
+    QObject::connect(to, &TDataSource::stateChange, receiver, state);
+    QObject::connect(to, &TDataSource::dataChange, receiver, data);
+    QObject::connect(to, &TDataSource::updateData, receiver, update);
+    QObject::connect(to, &QObject::destroyed, receiver, gone);
+}
+
 // The link between a control and one field of a data source's dataset.
 class TFieldDataLink : public QObject {
     Q_OBJECT
@@ -408,7 +424,8 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBNavigator::TNavButtonSet)
 
-// Registers the data-aware controls above under their class names. Safe to call more than once.
+// Registers the data-aware controls above and the grid (DbGrid.h) under their class names.
+// Safe to call more than once.
 void RegisterDataAwareControls();
 
 } // namespace kv

@@ -221,4 +221,12 @@ QString NumberedMarkers(const QString &statement)
     return out;
 }
 
+bool IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.'; });
+}
+
 } // namespace kv

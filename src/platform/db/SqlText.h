@@ -22,4 +22,8 @@ QString SingleTableOf(const QString &statement);
 // PostgreSQL names parameters ("$1", "$2", ...).
 QString NumberedMarkers(const QString &statement);
 
+// A table or field name that may go into a statement's text: letters, digits, "_" and "."
+// only (names taken from properties and settings files are checked with it).
+bool IsPlainIdentifier(const QString &name);
+
 } // namespace kv

@@ -1,0 +1,175 @@
+#include "DemoForms.h"
+
+#include "DemoSettings.h"
+
+#include "data/KvDataCenter.h"
+#include "data/KvDbEdit.h"
+#include "data/KvDbGrid.h"
+#include "data/KvLookupData.h"
+#include "data/KvQuery.h"
+#include "host/LabelRun.h"
+#include "platform/core/Controls.h"
+#include "platform/core/Messages.h"
+#include "platform/db/Bde.h"
+#include "shared/KvDir.h"
+
+#include <QLabel>
+
+namespace kv {
+
+namespace {
+
+// The demo's merchandise: groups and articles, added once to the demo database.
+void ensureMerchandise(TDbConnection &connection)
+{
+    TSqlQuery probe;
+    probe.setConnection(&connection);
+    probe.setSQLText(QStringLiteral("select count(*) as n from grupos"));
+    try {
+        probe.Open();
+        return;
+    } catch (const EDatabaseError &) {
+        // Not there yet.
+    }
+    TSqlQuery run;
+    run.setConnection(&connection);
+    auto exec = [&run](const QString &sql, const QList<Variant> &values = {}) {
+        run.setSQLText(sql);
+        for (int i = 0; i < values.size(); ++i)
+            run.setParamValue(i, values[i]);
+        run.ExecSQL();
+    };
+    exec(QStringLiteral("create table grupos (codgrupo varchar(4) primary key, nome varchar(30))"));
+    exec(QStringLiteral("create table mercadorias (codigo integer primary key, descricao varchar(40), "
+                        "codgrupo varchar(4), grupo varchar(30), preco numeric(12,2), ativo boolean, "
+                        "promocao smallint)"));
+    const char *const groups[][2] = {{"CAM", "Camisaria"}, {"CAL", "Calçados"}, {"ACE", "Acessórios"}};
+    for (const auto &[code, name] : groups)
+        exec(QStringLiteral("insert into grupos values (:c, :n)"),
+             {Variant::string(QString::fromUtf8(code)), Variant::string(QString::fromUtf8(name))});
+    struct Article {
+        const char *description;
+        const char *group;
+        double price;
+        bool active;
+        int promotion;
+    };
+    const Article articles[] = {
+        {"Camisa polo azul marinho", "CAM", 89.90, true, 0},
+        {"Camisa social branca", "CAM", 129.00, true, -1},
+        {"Calça jeans reta", "CAM", 159.90, false, 0},
+        {"Sapato social preto", "CAL", 249.00, true, 0},
+        {"Tênis de corrida", "CAL", 319.50, true, -1},
+        {"Sandália de couro", "CAL", 99.00, false, 0},
+        {"Cinto de couro", "ACE", 59.90, true, 0},
+        {"Carteira", "ACE", 45.00, true, -1},
+        {"Boné verde musgo", "ACE", 39.90, false, 0},
+        {"Meia esportiva (par)", "ACE", 12.50, true, 0},
+    };
+    int code = 0;
+    for (const Article &a : articles) {
+        const QString group = QString::fromUtf8(a.group);
+        QString groupName;
+        for (const auto &[c, n] : groups)
+            if (group == QLatin1String(c))
+                groupName = QString::fromUtf8(n);
+        exec(QStringLiteral("insert into mercadorias values (:c, :d, :g, :n, :p, :a, :s)"),
+             {Variant::integer(++code), Variant::string(QString::fromUtf8(a.description)),
+              Variant::string(group), Variant::string(groupName), Variant::real(a.price),
+              Variant::boolean(a.active), Variant::integer(a.promotion)});
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TForm> CreateDemoFormsWindow()
+{
+    EnsureApplication();
+    ensureDemoSettings();
+    const TKvDir dir;
+    TDatabase::SetAliasFolder(dir.SystemDir());
+
+    auto form = std::make_unique<TForm>();
+    form->setObjectName(QStringLiteral("FrmDemoDados"));
+    form->setWindowTitle(QStringLiteral("Za Zavevoz: componentes de dados"));
+    form->resize(760, 420);
+
+    auto *tovo = form->create<TDatabase>(QStringLiteral("Tovo"));
+    tovo->setAliasName(QStringLiteral("Tovo"));
+    tovo->setDatabaseName(QStringLiteral("Tovo"));
+    TDbConnection *alias = tovo->Connection();
+    ensureMerchandise(*alias);
+
+    // The family's hub reaches the same database as the alias.
+    auto *connection = form->create<TKvConnection>(QStringLiteral("KvConnection1"));
+    connection->setProtocol(alias->Protocol());
+    connection->setHostName(alias->HostName());
+    connection->setPort(alias->Port());
+    connection->setDatabase(alias->Database());
+    connection->setUser(alias->User());
+    connection->setProperties(alias->Properties());
+    auto *hub = form->create<TKvDataCenter>(QStringLiteral("KvDataCenter1"));
+    hub->setConnection(connection);
+    hub->setDataBaseProtocol(connection->Engine() == TDbConnection::engPostgreSQL
+                                 ? TKvDataCenter::DbpPostGreSql
+                                 : TKvDataCenter::DbpInterBase);
+
+    auto *merc = form->create<TKvQuery>(QStringLiteral("QMercadorias"));
+    merc->setKvDataCenter(hub);
+    merc->setSQLText(QStringLiteral("select codigo, descricao, codgrupo, grupo, preco, ativo, promocao from "
+                                    "mercadorias order by codigo"));
+    // Money shows with two decimals; the fields are made anew at each opening (re-ordering opens).
+    merc->AfterOpen = [](TDataSet *ds) {
+        if (TField *price = ds->FindField(QStringLiteral("preco")))
+            price->setDisplayFormat(QStringLiteral("#,##0.00"));
+    };
+    auto *source = form->create<TDataSource>(QStringLiteral("DsMercadorias"));
+    source->setDataSet(merc);
+
+    auto *caption = form->create<TLabel>(QStringLiteral("LbAjuda"));
+    caption->setText(QStringLiteral("Clique nos títulos para ordenar (Shift: vários campos); espaço marca; "
+                                    "digite um código de grupo (CAM, CAL, ACE)."));
+    setBounds(caption, 8, 8, 744, 20);
+    auto *grid = form->create<TKvDBGrid>(QStringLiteral("GradeMerc"));
+    setBounds(grid, 8, 32, 744, 340);
+    grid->setDataSource(source);
+    auto *navigator = form->create<TKvDbNavigator>(QStringLiteral("NavMerc"));
+    setBounds(navigator, 8, 380, 300, 28);
+    navigator->setDataSource(source);
+
+    auto *aux = form->create<TQuery>(QStringLiteral("QAux"));
+    aux->setDatabaseName(QStringLiteral("Tovo"));
+    auto *lookup = form->create<TKvLookupData>(QStringLiteral("KvLookupData1"));
+    lookup->setAuxQuery(aux);
+    lookup->setDataSetDestino(merc);
+
+    merc->Open();
+    TKvLookupDataItem *item = lookup->LookupDataEditor()->Add();
+    item->setCampoDestino(QStringLiteral("grupo"));
+    item->setCampoResultadoOrigem(QStringLiteral("nome"));
+    item->setCampoChaveOrigem(QStringLiteral("codgrupo"));
+    item->setTabelaOrigem(QStringLiteral("grupos"));
+    // The fields are made at each opening: the mapping hooks the search field again.
+    merc->AfterOpen = [item, previous = merc->AfterOpen](TDataSet *ds) {
+        previous(ds);
+        item->setCampoBuscaDestino(QStringLiteral("codgrupo"));
+    };
+    item->setCampoBuscaDestino(QStringLiteral("codgrupo"));
+    grid->setIniFile(dir.SystemDir() + QStringLiteral("/DemoForms.ini"));
+    form->LoadedAll();
+    return form;
+}
+
+int RunDemoForms()
+{
+    int status = 0;
+    const bool ok = runGuarded([&] {
+        const std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+        form->exec();
+    });
+    if (!ok)
+        status = 1;
+    return status;
+}
+
+} // namespace kv

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+#include <memory>
+
+namespace kv {
+
+// The demo of the data-aware family (za-zavevoz --demo-forms): a window on the demo database,
+// alias "Tovo" (the SQLite file of --demo, or the database its Aliases.ini section names), with
+// the merchandise list in a TKvDBGrid (check-box and money columns, ordering by titles, in-place
+// editing) and a TKvLookupData that writes a group's name when its code is typed. The grid's
+// columns come from section "FrmDemoDados_GradeMerc" of "DemoForms.ini" in the system folder when
+// that file has it. The merchandise and group tables are added to the database when missing.
+std::unique_ptr<TForm> CreateDemoFormsWindow();
+
+// Shows the demo window modally; returns the program's exit status.
+int RunDemoForms();
+
+} // namespace kv

@@ -1,0 +1,128 @@
+// The demo window of the data-aware family on the demo database.
+#include "DemoForms.h"
+#include "HostOptions.h"
+
+#include "data/KvDbGrid.h"
+#include "data/KvQuery.h"
+#include "support/RecordingSink.h"
+#include "support/TestDatabases.h"
+#include "support/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class DemoFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(windows.isValid());
+        qputenv("KV_WINDIR", windows.path().toUtf8());
+    }
+    void TearDown() override { qunsetenv("KV_WINDIR"); }
+
+    QTemporaryDir windows;
+    ScopedRecordingSink sink;
+};
+
+} // namespace
+
+TEST_F(DemoFormsTest, ShowsTheMerchandiseWithCheckBoxesMoneyOrderingAndTheGroupLookup)
+{
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *grid = qobject_cast<TKvDBGrid *>(form->FindComponent(QStringLiteral("GradeMerc")));
+    auto *merc = qobject_cast<TKvQuery *>(form->FindComponent(QStringLiteral("QMercadorias")));
+    ASSERT_TRUE(grid && merc);
+    EXPECT_EQ(grid->RowCount(), 10);
+    int checks = 0;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        checks += grid->IsCheckColumn(grid->Columns()[i]) ? 1 : 0;
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("preco"))->DisplayText(), QStringLiteral("89,90"));
+
+    // Typing a group code writes the group's name.
+    merc->Edit();
+    merc->FieldByName(QStringLiteral("codgrupo"))->setAsString(QStringLiteral("CAL"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("grupo"))->AsString(), QStringLiteral("Calçados"));
+    merc->Cancel();
+
+    // Ordering by a title reopens the query; money and the lookup survive it.
+    grid->resize(900, 300);
+    int descricao = -1;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        if (grid->Columns()[i]->FieldName() == QLatin1String("descricao"))
+            descricao = i;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(descricao, 0).center());
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Boné verde musgo"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("preco"))->DisplayText(), QStringLiteral("39,90"));
+    merc->Edit();
+    merc->FieldByName(QStringLiteral("codgrupo"))->setAsString(QStringLiteral("CAM"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("grupo"))->AsString(), QStringLiteral("Camisaria"));
+    merc->Cancel();
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+TEST_F(DemoFormsTest, TakesTheGridsColumnsFromDemoFormsIniAndKeepsTheDatabase)
+{
+    CreateDemoFormsWindow();
+    writeBytes(windows.path() + QStringLiteral("/system32/DemoForms.ini"),
+               QByteArrayLiteral("[FrmDemoDados_GradeMerc]\ndescricao=Descrição\npreco=Preço\n"));
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *grid = qobject_cast<TKvDBGrid *>(form->FindComponent(QStringLiteral("GradeMerc")));
+    ASSERT_EQ(grid->Columns().Count(), 2);
+    EXPECT_EQ(grid->Columns()[1]->Title()->Caption(), QStringLiteral("Preço"));
+    // The second window found the tables and added no rows.
+    EXPECT_EQ(grid->RowCount(), 10);
+}
+
+TEST(DemoFormsOption, IsAFlagWithoutValue)
+{
+    EXPECT_TRUE(parseHostOptions({QStringLiteral("--demo-forms")}).demoForms);
+    EXPECT_FALSE(parseHostOptions({QStringLiteral("--demo")}).demoForms);
+    EXPECT_THROW(parseHostOptions({QStringLiteral("--demo-forms=x")}), HostOptionError);
+    EXPECT_TRUE(hostUsage().contains(QLatin1String("--demo-forms")));
+}
+
+namespace {
+
+// The demo on the database that the alias "Tovo" names in Aliases.ini, on each engine.
+class DemoFormsEngineTest : public DatabaseTest {
+protected:
+    void TearDown() override { qunsetenv("KV_WINDIR"); }
+
+    QTemporaryDir windows;
+    ScopedRecordingSink sink;
+};
+
+} // namespace
+
+TEST_P(DemoFormsEngineTest, BrowsesOrdersAndEditsTheMerchandiseOfTheAliasDatabase)
+{
+    ASSERT_TRUE(windows.isValid());
+    qputenv("KV_WINDIR", windows.path().toUtf8());
+    // The SQLite section names the test's own file (the usual one is relative to the alias folder).
+    const QString section = db.postgres()
+                                ? db.aliasSection(QStringLiteral("Tovo"))
+                                : QStringLiteral("[Tovo]\ndriver=sqlite\ndatabase=%1\n").arg(db.sqliteFile());
+    writeBytes(windows.path() + QStringLiteral("/system32/Aliases.ini"), section.toUtf8());
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *grid = qobject_cast<TKvDBGrid *>(form->FindComponent(QStringLiteral("GradeMerc")));
+    auto *merc = qobject_cast<TKvQuery *>(form->FindComponent(QStringLiteral("QMercadorias")));
+    ASSERT_TRUE(grid && merc);
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from mercadorias")), QStringList{QStringLiteral("10")});
+    grid->ApplyOrder({QStringLiteral("preco")}, QStringLiteral("DESC"));
+    EXPECT_EQ(merc->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Tênis de corrida"));
+    merc->Edit();
+    merc->FieldByName(QStringLiteral("codgrupo"))->setAsString(QStringLiteral("ACE"));
+    merc->Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select grupo from mercadorias where codigo = 5")),
+              QStringList{QStringLiteral("Acessórios")});
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+KV_ON_EVERY_ENGINE(DemoFormsEngineTest);
