@@ -1,6 +1,9 @@
 #include "customisation/KvFormDesigner.h"
 #include "customisation/KvReferences.h"
 #include "data/KvCallDll.h"
+#include "data/KvDbGrid.h"
+#include "data/KvLookupData.h"
+#include "platform/db/Bde.h"
 #include "data/KvDbEdit.h"
 #include "host/Main.h"
 #include "platform/core/Controls.h"
@@ -405,6 +408,83 @@ TEST_F(RestoreTest, LibraryActionsTakeTheirKeysAndReportWhatTheyCannotUse)
     show();
     ASSERT_EQ(errors().size(), 1);
     EXPECT_EQ(errors().first(), QStringLiteral("Invalid class typecast"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RestoreTest, AGridGetsItsColumnsAndTheSizeColumnsBackWhereTheMarkerWas)
+{
+    auto *grid = form->create<TKvDBGrid>(QStringLiteral("Grade1"));
+    for (const char *field : {"Codigo", "T1", "Nome"})
+        grid->Columns().Add()->setFieldName(QLatin1String(field));
+    const QString sizes = dir.filePath(QStringLiteral("Grade.ini"));
+    writeBytes(sizes, "[Grade]\nT1=P\nT3=NULL\n");
+    QStringList values;
+    grid->ReFormatGrid(sizes, QStringLiteral("Grade"), false, values);
+    ASSERT_EQ(grid->Columns()[1]->ImeName(), QStringLiteral("GRADE"));
+
+    QByteArray file = "[Grade1]\nClassName=TKvDBGrid\nParent=Form1\nColum_0_FieldName=Codigo\nColum_0_Widht=60\n"
+                      "Colum_0_ButtonStyle=1\nColum_1_FieldName=Nome\nColum_1_TitleCaption=Descrição\n"
+                      "Colum_1_ReadOnly=1\nColum_2_FieldName=Desc\nColum_2_ButtonStyle=7\n"
+                      "Colum_2_PickList_0=a\nColum_2_PickList_1=b\nColum_2_PickList_2=\nColum_2_PickList_3=d\n";
+    for (int j = 0; j < 30; ++j)
+        file += "Colum_1_PickList_" + QByteArray::number(j) + "=linha" + QByteArray::number(j) + "\n";
+    writeForm(file);
+    show();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+
+    QStringList names;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        names.append(grid->Columns()[i]->FieldName());
+    QStringList expected{QStringLiteral("Codigo"), QStringLiteral("Nome")};
+    for (int k = 0; k < 23; ++k)
+        if (k != 3) // the repeated ReFormatGrid takes T3 away again
+            expected.append(QStringLiteral("T") + QString::number(k));
+    expected.append(QStringLiteral("Desc"));
+    EXPECT_EQ(names, expected);
+    const TDBGridColumns &columns = grid->Columns();
+    EXPECT_EQ(columns[0]->Width(), 60);
+    EXPECT_EQ(columns[0]->ButtonStyle(), TColumn::cbsEllipsis);
+    EXPECT_EQ(columns[1]->Title()->Caption(), QStringLiteral("Descrição"));
+    EXPECT_TRUE(columns[1]->ReadOnly());
+    EXPECT_EQ(columns[1]->Width(), 100);
+    EXPECT_EQ(columns[1]->Font().pointSize(), 8);
+    EXPECT_EQ(columns[1]->PickList().size(), 21);
+    EXPECT_EQ(columns[2]->Width(), 40);
+    EXPECT_EQ(columns[3]->Title()->Caption(), QStringLiteral("P"));
+    EXPECT_EQ(columns[names.size() - 1]->PickList(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(columns[names.size() - 1]->ButtonStyle(), TColumn::cbsAuto);
+}
+
+TEST_F(RestoreTest, LookupDataAppendsTheMappingsOfTheFileToItsOwn)
+{
+    auto *destination = form->create<TDataSet>(QStringLiteral("Destino"));
+    auto *aux = form->create<TQuery>(QStringLiteral("Aux"));
+    auto *lookup = form->create<TKvLookupData>(QStringLiteral("KvLookupData1"));
+    lookup->setDataSetDestino(destination);
+    for (const char *name : {"Grupo", "Cor"}) {
+        TKvLookupDataItem *item = lookup->LookupDataEditor()->Add();
+        item->setCampoDestino(QLatin1String(name));
+    }
+    writeForm("[KvLookupData1]\nClassName=TKvLookupData\nDataSetDestino=Destino\nAuxQuery=Aux\n"
+              "CampoDestino_0=Grupo\nCampoResultadoOrigem_0=Nome\nCampoChaveOrigem_0=Codigo\n"
+              "CampoBuscaDestino_0=CodGrupo\nTabelaOrigem_0=Grupos\nPrefixoDestino_0=<\nSufixoDestino_0=>\n"
+              "CampoDestino_1=Cor\n");
+    show();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+    EXPECT_EQ(lookup->AuxQuery(), aux);
+    ASSERT_EQ(lookup->LookupDataEditor()->Count(), 4);
+    const TKvLookupDataItem *read = lookup->LookupDataEditor()->Items(2);
+    EXPECT_EQ(read->CampoDestino(), QStringLiteral("Grupo"));
+    EXPECT_EQ(read->CampoResultadoOrigem(), QStringLiteral("Nome"));
+    EXPECT_EQ(read->CampoChaveOrigem(), QStringLiteral("Codigo"));
+    EXPECT_EQ(read->CampoBuscaDestino(), QStringLiteral("CodGrupo"));
+    EXPECT_EQ(read->TabelaOrigem(), QStringLiteral("Grupos"));
+    EXPECT_EQ(read->PrefixoDestino(), QStringLiteral("<"));
+    EXPECT_EQ(read->SufixoDestino(), QStringLiteral(">"));
+    EXPECT_EQ(lookup->LookupDataEditor()->Items(3)->CampoDestino(), QStringLiteral("Cor"));
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
+#include <QTest>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -58,6 +61,57 @@ TEST(LabelDialogCustomisationTest, TheExampleFileCustomisesTheDialogEachTimeItIs
         panel->move(100, 100);
         dialog.hide();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Shift+F6 on the customised dialog starts a session in which the restored panel is selected,
+// moved and sized with the mouse.
+TEST(LabelDialogCustomisationTest, ShiftF6StartsASessionThatMovesAndSizesWithTheMouse)
+{
+    ScopedWindowsDir dir;
+    ScopedRecordingSink sink;
+    TMainBarcode dialog;
+    writeBytes(dialog.KvFormDesigner1->FormFileName(), ExampleFile);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto *panel = qobject_cast<TPanel *>(dialog.FindComponent(QStringLiteral("Panel1")));
+    ASSERT_TRUE(panel);
+
+    QTest::keyClick(dialog.EDescricao, Qt::Key_F6, Qt::ShiftModifier);
+    QTRY_VERIFY(dialog.KvFormDesigner1->Active());
+    EXPECT_TRUE(dialog.KvFormDesigner1->ShowNonVisual());
+    // Typing goes nowhere while the dialog is designed.
+    const QString description = dialog.EDescricao->text();
+    QTest::keyClicks(dialog.EDescricao, QStringLiteral("xyz"));
+    EXPECT_EQ(dialog.EDescricao->text(), description);
+
+    QWindow *window = dialog.windowHandle();
+    dialog.KvFormDesigner1->setSnapToGrid(false);
+    // Below the placeholders of the non-visual components and right of the edit.
+    const QPoint grip = panel->mapTo(&dialog, QPoint(170, 36));
+    // A click selects the panel; dragging a selected container moves it.
+    QTest::mouseClick(window, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(dialog.KvFormDesigner1->Selected(0), panel);
+    QTest::mousePress(window, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(window, grip + QPoint(20, 15));
+    QTest::mouseMove(window, grip + QPoint(40, 30));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, grip + QPoint(40, 30));
+    EXPECT_EQ(dialog.KvFormDesigner1->Selected(0), panel);
+    EXPECT_EQ(panel->geometry(), QRect(48, 38, 185, 41));
+
+    // The bottom-right handle sizes it.
+    const QPoint corner = panel->mapTo(&dialog, QPoint(panel->width(), panel->height()));
+    QTest::mousePress(window, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(window, corner + QPoint(10, 5));
+    QTest::mouseMove(window, corner + QPoint(20, 10));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, corner + QPoint(20, 10));
+    EXPECT_EQ(panel->geometry(), QRect(48, 38, 205, 51));
+    EXPECT_TRUE(sink->messages.isEmpty());
+    dialog.KvFormDesigner1->setActive(false);
+    dialog.hide();
 }
 
 } // namespace
