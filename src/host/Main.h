@@ -89,7 +89,7 @@ public:
     TEdit *eBarCode;
     TEdit *eRefA;
     TEdit *eDescricaoCor;
-    TEdit *eCodCor = nullptr; // watched by the form's event filter, which runs from the start
+    TEdit *eCodCor;
     TEdit *eGrade;
     TCurrencyEdit *EValor;
     TRxSpinEdit *EColunas;

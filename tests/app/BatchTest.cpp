@@ -161,7 +161,7 @@ TEST_F(BatchTest, DumpComponentsListsTheCustomisedDialogAndSavesNothing)
                          "[DataSource1]\nClassName=TDataSource\nDataSet=Cores\n"
                          "[KvDbEdit1]\nClassName=TKvDbEdit\nParent=Panel1\nLeft=16\nTop=10\nWidth=121\n"
                          "Height=21\nDataSource=DataSource1\nDataField=Nome\n"
-                         "[EDescricao]\nLeft=300\n");
+                         "[EDescricao]\nParent=MainBarcode\nLeft=300\n");
     const QString settingsBefore = settings();
     const HeadlessRun r = run({QStringLiteral("--dump-components")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();

@@ -18,6 +18,16 @@ QList<TForm *> &formsInOrder()
 }
 } // namespace
 
+// Shows a form the key presses of its controls before they get them.
+class KeyPreviewFilter : public QObject {
+public:
+    explicit KeyPreviewFilter(TForm *form) : QObject(form), form_(form) {}
+    bool eventFilter(QObject *watched, QEvent *event) override { return form_->previewKey(watched, event); }
+
+private:
+    TForm *form_;
+};
+
 QString classNameOf(const QObject *object)
 {
     QString name = QString::fromLatin1(object->metaObject()->className());
@@ -37,6 +47,8 @@ TForm::TForm(QWidget *parent) : QDialog(parent)
 TForm::~TForm()
 {
     formsInOrder().removeAll(this);
+    // The widget parts outlive this part: no key preview may reach it from them.
+    delete keyPreviewFilter_.data();
     emit destroying();
     // Owned components die with their Qt parents; stop tracking them first so that their
     // destroyed() signals find nothing to update.
@@ -95,10 +107,14 @@ void TForm::setKeyPreview(bool on)
     if (on == keyPreview_)
         return;
     keyPreview_ = on;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
+    if (on) {
+        // The application's filter is an object of its own, so that the forms' own event
+        // filters see only the events of the objects they watch.
+        keyPreviewFilter_ = new KeyPreviewFilter(this);
+        qApp->installEventFilter(keyPreviewFilter_);
+    } else {
+        delete keyPreviewFilter_;
+    }
 }
 
 bool TForm::keyDown(QKeyEvent *event)
@@ -120,22 +136,20 @@ void TForm::showEvent(QShowEvent *event)
     }
 }
 
-bool TForm::eventFilter(QObject *watched, QEvent *event)
+bool TForm::previewKey(QObject *watched, QEvent *event)
 {
-    if (keyPreview_ && event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        // An ignored key press travels on to the parents of its receiver: preview it once. The
-        // next key press may come in the same memory, to the same control: that one is new.
-        const bool travelling = event == previewed_ && previewedBy_ && widget != previewedBy_ &&
-                                widget->isAncestorOf(previewedBy_);
-        if (widget->window() == this && !travelling) {
-            previewed_ = event;
-            previewedBy_ = widget;
-            if (keyDown(static_cast<QKeyEvent *>(event)))
-                return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    // An ignored key press travels on to the parents of its receiver: preview it once. The
+    // next key press may come in the same memory, to the same control: that one is new.
+    const bool travelling = event == previewed_ && previewedBy_ && widget != previewedBy_ &&
+                            widget->isAncestorOf(previewedBy_);
+    if (widget->window() != this || travelling)
+        return false;
+    previewed_ = event;
+    previewedBy_ = widget;
+    return keyDown(static_cast<QKeyEvent *>(event));
 }
 
 void TForm::keyPressEvent(QKeyEvent *event)

@@ -82,7 +82,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Escape does nothing: these forms close only through their own buttons or the close box,
     // which run the close handler.
     void keyPressEvent(QKeyEvent *event) override;
@@ -99,7 +98,10 @@ private:
     // Runs OnKeyDown for one key press; true when the handler consumed it.
     bool keyDown(QKeyEvent *event);
     QList<QObject *> components_;
+    friend class KeyPreviewFilter;
+    bool previewKey(QObject *watched, QEvent *event);
     bool keyPreview_ = false;
+    QPointer<QObject> keyPreviewFilter_;
     const QEvent *previewed_ = nullptr;
     QPointer<QWidget> previewedBy_;
 };
