@@ -116,14 +116,27 @@ QString withoutScope(QString name)
     return colons < 0 ? name.trimmed() : name.mid(colons + 2).trimmed();
 }
 
+// The flags of a set, one key per bit: masks, zero and second names of a bit are left out.
+QList<QPair<QString, int>> flagsOf(const QMetaEnum &e)
+{
+    QList<QPair<QString, int>> flags;
+    int seen = 0;
+    for (int i = 0; i < e.keyCount(); ++i) {
+        const int bit = e.value(i);
+        if (bit != 0 && (bit & (bit - 1)) == 0 && !(seen & bit)) {
+            flags.append({QString::fromLatin1(e.key(i)), bit});
+            seen |= bit;
+        }
+    }
+    return flags;
+}
+
 QStringList setKeys(const QMetaEnum &e, int value)
 {
     QStringList keys;
-    for (int i = 0; i < e.keyCount(); ++i) {
-        const int bit = e.value(i);
-        if (bit != 0 && (bit & (bit - 1)) == 0 && (value & bit) == bit)
-            keys.append(QString::fromLatin1(e.key(i)));
-    }
+    for (const auto &[key, bit] : flagsOf(e))
+        if (value & bit)
+            keys.append(key);
     return keys;
 }
 
@@ -178,12 +191,9 @@ QList<Part> partsOf(const QMetaProperty &p, const QVariant &value)
     }
     if (p.isFlagType() && p.enumerator().isValid()) {
         QList<Part> parts;
-        const QMetaEnum e = p.enumerator();
-        for (int i = 0; i < e.keyCount(); ++i) {
-            const int bit = e.value(i);
-            if (bit == 0 || (bit & (bit - 1)) != 0)
-                continue;
-            parts.append({QString::fromLatin1(e.key(i)), QMetaType::Bool,
+        for (const auto &flag : flagsOf(p.enumerator())) {
+            const int bit = flag.second;
+            parts.append({flag.first, QMetaType::Bool,
                           [bit](const QVariant &w) { return QVariant((w.toInt() & bit) == bit); },
                           [bit, mt = p.metaType()](QVariant &w, const QVariant &on) {
                               QVariant v(on.toBool() ? (w.toInt() | bit) : (w.toInt() & ~bit));
@@ -411,7 +421,7 @@ TRFCInspector::TRFCInspector(QWidget *parent) : QWidget(parent), grid_(new QTree
     grid_->setAlternatingRowColors(false);
     grid_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     grid_->header()->setStretchLastSection(true);
-    grid_->setColumnWidth(0, 110);
+    grid_->setColumnWidth(0, 125);
 }
 
 TRFCInspector::~TRFCInspector() = default;

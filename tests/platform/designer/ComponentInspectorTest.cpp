@@ -125,7 +125,11 @@ TEST_F(ComponentInspectorTest, ListsThePublishedPropertiesSortedByName)
                                     "Options", "Qualquer", "Quantidade", "Titulo", "toolTip"}));
     inspector.setInstance(label);
     EXPECT_TRUE(names().contains(QStringLiteral("Caption")));
-    EXPECT_TRUE(names().contains(QStringLiteral("alignment")));
+    // A bit with two names is one flag.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    inspector.RefreshValues();
+    EXPECT_EQ(inspector.RowOf(QStringLiteral("alignment"))->text(1), QStringLiteral("[AlignLeft,AlignVCenter]"));
+    EXPECT_EQ(nested<QCheckBox>("alignment", "AlignLeading"), nullptr);
     EXPECT_FALSE(names().contains(QStringLiteral("styleSheet")));
     EXPECT_FALSE(names().contains(QStringLiteral("text")));
     inspector.setInstance(&form);
