@@ -27,14 +27,6 @@ using namespace kv;
 
 namespace {
 
-int indexOf(const TRFCInspector *inspector, const QString &name)
-{
-    for (int i = 0; i < inspector->PropertyCount(); ++i)
-        if (inspector->PropertyName(i) == name)
-            return i;
-    return -1;
-}
-
 // The label dialog's form MainBarcode with a data source and a data-aware edit, and two more
 // open forms that each own a DataSource1.
 class ObjectInspectorTest : public ::testing::Test {
@@ -72,7 +64,7 @@ protected:
 
 TEST_F(ObjectInspectorTest, AReferenceOffersFormQualifiedAndPlainNamesOfEveryOpenForm)
 {
-    const int dataSource = indexOf(inspector, QStringLiteral("DataSource"));
+    const int dataSource = inspector->PropertyIndex(QStringLiteral("DataSource"));
     ASSERT_GE(dataSource, 0);
     ASSERT_EQ(inspector->PropertyTypeName(dataSource), QStringLiteral("TDataSource"));
     QStringList values;
@@ -81,7 +73,7 @@ TEST_F(ObjectInspectorTest, AReferenceOffersFormQualifiedAndPlainNamesOfEveryOpe
                                    "Form3.dataSource1", "dataSource1"}));
     // A text property and a property at no index get nothing.
     values.clear();
-    window->cmpObjectInspectorGetValuesList(indexOf(inspector, QStringLiteral("DataField")), values);
+    window->cmpObjectInspectorGetValuesList(inspector->PropertyIndex(QStringLiteral("DataField")), values);
     window->cmpObjectInspectorGetValuesList(inspector->PropertyCount(), values);
     EXPECT_TRUE(values.isEmpty());
     // The grid's list holds both names of the dialog's data source.
@@ -92,7 +84,7 @@ TEST_F(ObjectInspectorTest, AReferenceOffersFormQualifiedAndPlainNamesOfEveryOpe
 
 TEST_F(ObjectInspectorTest, AReferenceBindsToTheLastOpenFormThatHasTheName)
 {
-    const int dataSource = indexOf(inspector, QStringLiteral("DataSource"));
+    const int dataSource = inspector->PropertyIndex(QStringLiteral("DataSource"));
     const struct {
         const char *typed;
         TDataSource *bound;
@@ -116,7 +108,7 @@ TEST_F(ObjectInspectorTest, AReferenceBindsToTheLastOpenFormThatHasTheName)
     window->cmpObjectInspectorSetValue(dataSource, QStringLiteral("X.DataSource1"));
     EXPECT_EQ(edit->DataSource(), secondSource);
     // Text properties are left to the control.
-    window->cmpObjectInspectorSetValue(indexOf(inspector, QStringLiteral("DataField")), QStringLiteral("DataSource1"));
+    window->cmpObjectInspectorSetValue(inspector->PropertyIndex(QStringLiteral("DataField")), QStringLiteral("DataSource1"));
     EXPECT_EQ(edit->DataField(), QString());
 }
 
@@ -155,13 +147,13 @@ TEST_F(ObjectInspectorTest, TheTabsSwitchBetweenPropertiesAndEvents)
     EXPECT_EQ(events, (QStringList{"OnColEnter", "OnColExit", "OnDblClick", "OnEditButtonClick", "OnEnter"}));
     int calls = 0;
     RegisterFormHandler(&form, QStringLiteral("GradeDuploClique"), [&](QObject *) { ++calls; });
-    inspector->SetValueText(indexOf(inspector, QStringLiteral("OnDblClick")), QStringLiteral("GradeDuploClique"));
+    inspector->SetValueText(inspector->PropertyIndex(QStringLiteral("OnDblClick")), QStringLiteral("GradeDuploClique"));
     ASSERT_TRUE(static_cast<bool>(grid->OnDblClick));
     grid->OnDblClick(grid);
     EXPECT_EQ(calls, 1);
     window->tbcObjectInspectorTabs->setCurrentIndex(0);
     EXPECT_EQ(inspector->Mode(), TRFCInspector::imProperties);
-    EXPECT_GE(indexOf(inspector, QStringLiteral("DataSource")), 0);
+    EXPECT_GE(inspector->PropertyIndex(QStringLiteral("DataSource")), 0);
 }
 
 // A session on the label dialog: the inspector window opens with the designer, follows its
@@ -193,7 +185,7 @@ TEST(ObjectInspectorSessionTest, ASessionOpensTheInspectorWindowOnTheDesignedFor
     designer->SelectComponent(label);
     EXPECT_EQ(window->cmpObjectInspector->Instance(), label);
     EXPECT_EQ(window->cmbObjectInspector->currentText(), QStringLiteral("KvVersionLabel1: TKvVersionLabel"));
-    const int caption = indexOf(window->cmpObjectInspector, QStringLiteral("Caption"));
+    const int caption = window->cmpObjectInspector->PropertyIndex(QStringLiteral("Caption"));
     ASSERT_GE(caption, 0);
     auto *editor = qobject_cast<QLineEdit *>(
         window->cmpObjectInspector->Grid()->itemWidget(window->cmpObjectInspector->RowOf(QStringLiteral("Caption")), 1));

@@ -647,6 +647,14 @@ QString TRFCInspector::PropertyName(int index) const
     return r ? r->name : QString();
 }
 
+int TRFCInspector::PropertyIndex(const QString &name) const
+{
+    for (int i = 0; i < PropertyCount(); ++i)
+        if (rows_[i]->name == name)
+            return i;
+    return -1;
+}
+
 QString TRFCInspector::PropertyTypeName(int index) const
 {
     const Row *r = row(index);
@@ -672,10 +680,8 @@ bool TRFCInspector::IsObjectProperty(int index) const
 
 QTreeWidgetItem *TRFCInspector::RowOf(const QString &name) const
 {
-    for (const auto &r : rows_)
-        if (r->name == name)
-            return r->item;
-    return nullptr;
+    const Row *r = row(PropertyIndex(name));
+    return r ? r->item : nullptr;
 }
 
 QString TRFCInspector::referenceText(const QObject *component) const

@@ -85,6 +85,8 @@ public:
     int PropertyCount() const;
     bool HasProperty(int index) const;
     QString PropertyName(int index) const;
+    // The index of the row named `name`, or -1.
+    int PropertyIndex(const QString &name) const;
     // The property's type without namespace; a reference names the referenced class, and a
     // reference to any object is a "TComponent"; events are "TNotifyEvent".
     QString PropertyTypeName(int index) const;

@@ -81,13 +81,7 @@ protected:
         inspector.setInstance(sample);
     }
 
-    int indexOf(const QString &name) const
-    {
-        for (int i = 0; i < inspector.PropertyCount(); ++i)
-            if (inspector.PropertyName(i) == name)
-                return i;
-        return -1;
-    }
+    int indexOf(const QString &name) const { return inspector.PropertyIndex(name); }
     template <class W> W *editor(const QString &name) const
     {
         QTreeWidgetItem *row = inspector.RowOf(name);
