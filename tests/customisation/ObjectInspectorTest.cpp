@@ -202,6 +202,8 @@ TEST(ObjectInspectorSessionTest, ASessionOpensTheInspectorWindowOnTheDesignedFor
     const QString shots = QDir::temp().filePath(QStringLiteral("inspector-shots"));
     QDir().mkpath(shots);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-label.png")));
+    window->cmpObjectInspector->Grid()->expandAll();
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-label-expanded.png")));
     window->tbcObjectInspectorTabs->setCurrentIndex(1);
     EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-label-events.png")));
     window->tbcObjectInspectorTabs->setCurrentIndex(0);
