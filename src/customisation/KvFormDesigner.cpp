@@ -2,6 +2,7 @@
 
 #include "customisation/KvClassKeys.h"
 #include "customisation/KvReferences.h"
+#include "customisation/ObjectInspector.h"
 #include "data/KvCallDll.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
@@ -14,9 +15,11 @@
 #include "platform/db/DataComponents.h"
 #include "platform/db/DbControls.h"
 #include "platform/db/Fields.h"
+#include "platform/designer/ComponentInspector.h"
 #include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -159,6 +162,19 @@ void TKvFormDesigner::OpenDesignTools()
     OnMessage = [this](QObject *sender, TMessage &message) { DesignerMessage(sender, message); };
     OnSelectControl = [this](QObject *sender, QWidget *control) { DesignerSelectControl(sender, control); };
     setShowNonVisual(true);
+
+    // The inspector window of the session, freed with the designer.
+    auto *inspector = new TfrmObjectInspector(Form());
+    connect(this, &QObject::destroyed, inspector, [inspector] { delete inspector; });
+    frmObjectInspector = inspector;
+    inspector->setDesigner(this);
+    inspector->cmpObjectInspector->setDesigner(this);
+    inspector->cmpObjectInspector->setRoot(qApp);
+    inspector->cmpObjectInspector->setInstance(qApp);
+    inspector->cmbObjectInspector->setRoot(Form());
+    inspector->cmbObjectInspector->setInstance(Form());
+    setInspector(inspector->cmpObjectInspector);
+    inspector->show();
 }
 
 bool TKvFormDesigner::AssignUniqueName(QObject *component)
