@@ -3,6 +3,7 @@
 #include "customisation/KvClassKeys.h"
 #include "customisation/KvReferences.h"
 #include "data/KvCallDll.h"
+#include "data/KvCodControl.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
@@ -83,6 +84,8 @@ void RegisterCustomClasses()
     RegisterKvCallDll();
     RegisterKvDbGrid();
     RegisterKvLookupData();
+    RegisterKvCodControl();
+    RegisterKvUser();
     // Fields live only inside their datasets: these names are known, never created.
     for (const char *abstractField : {"TField", "TNumericField"})
         RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });
