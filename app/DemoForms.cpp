@@ -212,7 +212,9 @@ std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow)
 
     auto *user = form->create<TKvUser>(QStringLiteral("KvUser1"));
     user->setKvDataCenter(hub);
+    // On the last order, so that the next number follows the sequence.
     orders->Open();
+    orders->Last();
     items->Open();
     form->LoadedAll();
     return form;
