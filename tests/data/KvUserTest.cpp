@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,28 @@ TEST(KvUserPasswords, ACharacterThatPassesOneByteIsRefused)
         EXPECT_EQ(sink->messages[0].text,
                   QStringLiteral(" Não é permitida informar a letra ") + QString::fromUtf8(typed).back());
     }
+}
+
+TEST(KvUserForms, AsksForTheAdministratorWithThePasswordHiddenBehindHashes)
+{
+    TKvUserForms window(nullptr);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Senha do Administrador"));
+    EXPECT_TRUE(window.KeyPreview());
+    EXPECT_EQ(window.ESenha->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(window.ESenha->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, window.ESenha),
+              u'#');
+    EXPECT_EQ(window.eUsuario->echoMode(), QLineEdit::Normal);
+    const QList<QPair<TKvSpeedButton *, QString>> buttons = {{window.BCheckAdm, QStringLiteral("Verificar")},
+                                                             {window.RxSpeedButton2, QStringLiteral("Cancelar")},
+                                                             {window.RxSpeedButton1, QStringLiteral("Liberar")}};
+    for (const auto &[button, caption] : buttons) {
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
+    RegisterKvUser();
+    TForm form;
+    EXPECT_NE(qobject_cast<TKvUser *>(CreateComponent(QStringLiteral("TKVUSER"), &form, &form)), nullptr);
 }
 
 // ---- Module rights --------------------------------------------------------------------------
