@@ -2,16 +2,20 @@
 
 #include "DemoSettings.h"
 
+#include "data/KvCodControl.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
 #include "data/KvLookupData.h"
 #include "data/KvQuery.h"
+#include "data/KvUser.h"
+#include "shared/KvEntryControls.h"
 #include "host/LabelRun.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Messages.h"
 #include "platform/db/Bde.h"
 #include "shared/KvDir.h"
+#include "shared/KvRoutines.h"
 
 #include <QLabel>
 
@@ -80,7 +84,141 @@ void ensureMerchandise(TDbConnection &connection)
     }
 }
 
+// The demo's users (an administrator and a salesman, see the README for their passwords) and
+// orders with their items, added once to the demo database. The administrator's password is
+// stored as a hash, the salesman's scrambled, as an older database keeps them.
+void ensureOrders(TDbConnection &connection)
+{
+    if (connection.GetTableNames().contains(QStringLiteral("usuarios"), Qt::CaseInsensitive))
+        return;
+    CreateUserTables(connection);
+    connection.ExecuteDirect(QStringLiteral("insert into GruposUser values (1, 'Gerência')"));
+    connection.ExecuteDirect(QStringLiteral("insert into GruposUser values (2, 'Vendas')"));
+    connection.ExecuteDirect(QStringLiteral("insert into Usuarios values (1, 'admin', ?, 10, 1)"),
+                             {HashPassword(QStringLiteral("admin10"))});
+    connection.ExecuteDirect(QStringLiteral("insert into Usuarios values (2, 'vendedor', ?, 1, 2)"),
+                             {ScramblePassword(QStringLiteral("venda1"))});
+    connection.ExecuteDirect(QStringLiteral("create table pedidos (codpedido integer primary key, cliente varchar(40))"));
+    for (const char *table : {"itenspedido", "tmpitenspedido"})
+        connection.ExecuteDirect(QStringLiteral("create table %1 (codpedido integer, item integer, codigo integer, "
+                                                "descricao varchar(40), quantidade integer, preco numeric(12,2), "
+                                                "primary key (codpedido, item))")
+                                     .arg(QLatin1String(table)));
+    connection.ExecuteDirect(QStringLiteral("insert into pedidos values (1, 'Ana Souza')"));
+    connection.ExecuteDirect(QStringLiteral("insert into pedidos values (2, 'Bruno Lima')"));
+    const char *const items[] = {"(1, 1, 1, 'Camisa polo azul marinho', 2, 89.90)",
+                                 "(1, 2, 7, 'Cinto de couro', 1, 59.90)",
+                                 "(2, 1, 5, 'Tênis de corrida', 1, 319.50)"};
+    for (const char *item : items)
+        connection.ExecuteDirect(QStringLiteral("insert into itenspedido values ") + QString::fromUtf8(item));
+}
+
+TTable *demoTable(TForm &form, const QString &name, const QString &table, const QString &index = {})
+{
+    auto *t = form.create<TTable>(name);
+    t->setDatabaseName(QStringLiteral("Tovo"));
+    t->setTableName(table);
+    t->setIndexFieldNames(index);
+    return t;
+}
+
+TDataSource *demoSource(TForm &form, const QString &name, TDataSet *dataSet)
+{
+    auto *source = form.create<TDataSource>(name);
+    source->setDataSet(dataSet);
+    return source;
+}
+
+// The users' tables on the demo window's hub, the user to work as and the order window's button.
+void addOrderLauncher(TForm &form, TKvDataCenter &hub)
+{
+    TTable *users = demoTable(form, QStringLiteral("TbUsuarios"), QStringLiteral("usuarios"), QStringLiteral("CodUser"));
+    hub.setUserTable(demoSource(form, QStringLiteral("DsUsuarios"), users));
+    hub.setModulos(demoSource(form, QStringLiteral("DsModulos"), demoTable(form, QStringLiteral("TbModulos"), QStringLiteral("modulos"))));
+    hub.setUserModulos(
+        demoSource(form, QStringLiteral("DsUserModulos"), demoTable(form, QStringLiteral("TbUserModulos"), QStringLiteral("usermodulos"))));
+    users->Open();
+    auto *label = form.create<TLabel>(QStringLiteral("LbUsuario"));
+    label->setText(QStringLiteral("Usuário:"));
+    setBounds(label, 420, 384, 56, 20);
+    auto *chooser = form.create<TKvComboBox>(QStringLiteral("CbUsuario"));
+    chooser->setComboStyle(TKvComboBox::csDropDownList);
+    QStringList names;
+    for (users->First(); !users->Eof(); users->Next())
+        names.append(users->FieldByName(QStringLiteral("UserName"))->AsString());
+    chooser->setItems(names);
+    setBounds(chooser, 478, 382, 150, 24);
+    auto *button = form.create<TBitBtn>(QStringLiteral("BPedidos"));
+    button->setText(QStringLiteral("Pedidos..."));
+    setBounds(button, 640, 380, 112, 28);
+    QObject::connect(button, &QAbstractButton::clicked, &form, [&form] {
+        runGuarded([&form] {
+            const std::unique_ptr<TForm> orders = CreateDemoOrderWindow(form);
+            orders->exec();
+        });
+    });
+}
+
 } // namespace
+
+std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow)
+{
+    auto *hub = qobject_cast<TKvDataCenter *>(demoWindow.FindComponent(QStringLiteral("KvDataCenter1")));
+    auto *chooser = qobject_cast<TKvComboBox *>(demoWindow.FindComponent(QStringLiteral("CbUsuario")));
+    TDataSet *users = hub->UserTable()->DataSet();
+    // The chosen user is the current one.
+    LocateKey(users, QStringLiteral("UserName"), {Variant::string(chooser->Text())});
+
+    auto form = std::make_unique<TForm>(&demoWindow);
+    form->setObjectName(QStringLiteral("FrmPedidos"));
+    form->setWindowTitle(QStringLiteral("Pedidos de venda"));
+    form->resize(560, 360);
+    TTable *orders = demoTable(*form, QStringLiteral("TbPedidos"), QStringLiteral("pedidos"), QStringLiteral("codpedido"));
+    TDataSource *ordersSource = demoSource(*form, QStringLiteral("DsPedidos"), orders);
+    TTable *items = demoTable(*form, QStringLiteral("TbItens"), QStringLiteral("tmpitenspedido"),
+                              QStringLiteral("codpedido;item"));
+    TDataSource *itemsSource = demoSource(*form, QStringLiteral("DsItens"), items);
+    auto *aux = form->create<TQuery>(QStringLiteral("QAuxPedido"));
+    aux->setDatabaseName(QStringLiteral("Tovo"));
+    auto *auxTmp = form->create<TQuery>(QStringLiteral("QAuxTmp"));
+    auxTmp->setDatabaseName(QStringLiteral("Tovo"));
+
+    auto *numberLabel = form->create<TLabel>(QStringLiteral("LbPedido"));
+    numberLabel->setText(QStringLiteral("Pedido"));
+    setBounds(numberLabel, 8, 12, 50, 20);
+    auto *number = form->create<TKvCodControl>(QStringLiteral("ECodPedido"));
+    setBounds(number, 60, 8, 90, 24);
+    number->setDataSource(ordersSource);
+    number->setCodField(QStringLiteral("codpedido"));
+    number->setAuxQuery(aux);
+    number->setAuxQueryTmp(auxTmp);
+    number->setTmpTableName(QStringLiteral("tmpitenspedido"));
+    number->setDetDataSet(items);
+    number->setGarantirSequencia(true);
+    number->setAutoPost(true);
+    auto *customerLabel = form->create<TLabel>(QStringLiteral("LbCliente"));
+    customerLabel->setText(QStringLiteral("Cliente"));
+    setBounds(customerLabel, 170, 12, 50, 20);
+    auto *customer = form->create<TKvDbEdit>(QStringLiteral("ECliente"));
+    setBounds(customer, 222, 8, 330, 24);
+    customer->setDataSource(ordersSource);
+    customer->setDataField(QStringLiteral("cliente"));
+    auto *grid = form->create<TKvDBGrid>(QStringLiteral("GradeItens"));
+    setBounds(grid, 8, 40, 544, 280);
+    grid->setDataSource(itemsSource);
+    auto *navigator = form->create<TKvDbNavigator>(QStringLiteral("NavItens"));
+    setBounds(navigator, 8, 326, 300, 28);
+    navigator->setDataSource(itemsSource);
+
+    auto *user = form->create<TKvUser>(QStringLiteral("KvUser1"));
+    user->setKvDataCenter(hub);
+    // On the last order, so that the next number follows the sequence.
+    orders->Open();
+    orders->Last();
+    items->Open();
+    form->LoadedAll();
+    return form;
+}
 
 std::unique_ptr<TForm> CreateDemoFormsWindow()
 {
@@ -99,6 +237,7 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     tovo->setDatabaseName(QStringLiteral("Tovo"));
     TDbConnection *alias = tovo->Connection();
     ensureMerchandise(*alias);
+    ensureOrders(*alias);
 
     // The family's hub reaches the same database as the alias.
     auto *connection = form->create<TKvConnection>(QStringLiteral("KvConnection1"));
@@ -156,6 +295,7 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     };
     item->setCampoBuscaDestino(QStringLiteral("codgrupo"));
     grid->setIniFile(dir.SystemDir() + QStringLiteral("/DemoForms.ini"));
+    addOrderLauncher(*form, *hub);
     form->LoadedAll();
     return form;
 }

@@ -14,6 +14,11 @@ namespace kv {
 // that file has it. The merchandise and group tables are added to the database when missing.
 std::unique_ptr<TForm> CreateDemoFormsWindow();
 
+// The order window of the demo, a child of the demo window: orders numbered by a TKvCodControl
+// whose items are copied into the work table under the grid, and a TKvUser that checks the user
+// chosen on the demo window. The users', orders' and items' tables are added with the others.
+std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow);
+
 // Shows the demo window modally; returns the program's exit status.
 int RunDemoForms();
 

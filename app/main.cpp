@@ -7,6 +7,7 @@
 #include "HostOptions.h"
 #include "LibraryLoader.h"
 #include "ParamBlockBuilder.h"
+#include "SetPasswordCommand.h"
 
 #include "host/LabelRun.h"
 #include "platform/core/GuiPlatform.h"
@@ -32,7 +33,8 @@ struct HostCommand {
 
 const std::vector<HostCommand> &hostCommands()
 {
-    static const std::vector<HostCommand> commands = {{"barcode", kv::runBarcodeCommand}};
+    static const std::vector<HostCommand> commands = {{"barcode", kv::runBarcodeCommand},
+                                                             {"set-password", kv::runSetPasswordCommand}};
     return commands;
 }
 
@@ -99,6 +101,7 @@ int main(int argc, char **argv)
         std::fputs(kv::hostUsage().toLocal8Bit().constData(), stdout);
         std::fputs("\nCommands:\n", stdout);
         std::fputs(kv::barcodeUsage().toLocal8Bit().constData(), stdout);
+        std::fputs(kv::setPasswordUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (options.demoForms) {

@@ -4,6 +4,7 @@
 #include "customisation/KvReferences.h"
 #include "customisation/ObjectInspector.h"
 #include "data/KvCallDll.h"
+#include "data/KvCodControl.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
@@ -86,6 +87,8 @@ void RegisterCustomClasses()
     RegisterKvCallDll();
     RegisterKvDbGrid();
     RegisterKvLookupData();
+    RegisterKvCodControl();
+    RegisterKvUser();
     // Fields live only inside their datasets: these names are known, never created.
     for (const char *abstractField : {"TField", "TNumericField"})
         RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/KvUser.h"
 #include "platform/designer/FormDesigner.h"
 #include "shared/KvPathManager.h"
 
@@ -38,7 +39,7 @@ public:
 class TKvFormDesigner : public TRFDesigner {
     Q_OBJECT
     Q_PROPERTY(kv::TKvPathManager *KvPathManager READ KvPathManager WRITE SetKvPathManager)
-    Q_PROPERTY(QObject *KvUser READ KvUser WRITE SetKvUser)
+    Q_PROPERTY(kv::TKvUser *KvUser READ KvUser WRITE SetKvUser)
 public:
     explicit TKvFormDesigner(TForm *owner);
     ~TKvFormDesigner() override;
@@ -46,8 +47,8 @@ public:
     TKvPathManager *KvPathManager() const { return kvPathManager_; }
     // Computes FormFileName from the path manager's forms directory; none leaves it as it is.
     void SetKvPathManager(TKvPathManager *pathManager);
-    QObject *KvUser() const { return kvUser_; }
-    void SetKvUser(QObject *user) { kvUser_ = user; }
+    TKvUser *KvUser() const { return kvUser_; }
+    void SetKvUser(TKvUser *user) { kvUser_ = user; }
 
     // The customisation file of the designed form; empty without a path manager.
     const QString &FormFileName() const { return formFileName_; }
@@ -95,7 +96,7 @@ private:
     const IniFile &file() const;
 
     QPointer<TKvPathManager> kvPathManager_;
-    QPointer<QObject> kvUser_;
+    QPointer<TKvUser> kvUser_;
     QString formFileName_;
     TDesignTools *designTools_ = nullptr;
     // The open customisation file and the sections being restored (a reference back to one of

@@ -3,7 +3,10 @@
 #include "HostOptions.h"
 
 #include "data/KvDbGrid.h"
+#include "data/KvCodControl.h"
 #include "data/KvQuery.h"
+#include "data/KvUser.h"
+#include "platform/core/Exceptions.h"
 #include "support/RecordingSink.h"
 #include "support/TestDatabases.h"
 #include "support/TestFiles.h"
@@ -78,6 +81,66 @@ TEST_F(DemoFormsTest, TakesTheGridsColumnsFromDemoFormsIniAndKeepsTheDatabase)
     EXPECT_EQ(grid->Columns()[1]->Title()->Caption(), QStringLiteral("Preço"));
     // The second window found the tables and added no rows.
     EXPECT_EQ(grid->RowCount(), 10);
+}
+
+TEST_F(DemoFormsTest, AnOrdinaryUserIsRefusedTheOrderWindowUnlessAnAdministratorAuthorisesIt)
+{
+    std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
+    auto *chooser = qobject_cast<TKvComboBox *>(demo->FindComponent(QStringLiteral("CbUsuario")));
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->Items(), (QStringList{QStringLiteral("admin"), QStringLiteral("vendedor")}));
+    const auto previous = TKvUser::ExecAdministratorWindow();
+    QString password;
+    int asked = 0;
+    TKvUser::ExecAdministratorWindow() = [&](QDialog &dialog) {
+        auto &window = static_cast<TKvUserForms &>(dialog);
+        ++asked;
+        window.eUsuario->setText(QStringLiteral("admin"));
+        window.ESenha->setText(password);
+        window.BCheckAdm->click();
+        if (window.result() != QDialog::Accepted)
+            window.RxSpeedButton2->click();
+        return window.result() == QDialog::Accepted;
+    };
+    auto open = [&] {
+        std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+        auto *user = qobject_cast<TKvUser *>(orders->FindComponent(QStringLiteral("KvUser1")));
+        user->FormActivate(orders.get());
+    };
+    // The administrator needs no one.
+    open();
+    EXPECT_EQ(asked, 0);
+    chooser->setCurrentIndex(1);
+    password = QStringLiteral("venda1");
+    EXPECT_THROW(open(), EAbort);
+    EXPECT_EQ(asked, 1);
+    password = QStringLiteral("admin10");
+    EXPECT_NO_THROW(open());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(sink->messages.last().text, QStringLiteral(" Acesso Permitido"));
+    TKvUser::ExecAdministratorWindow() = previous;
+}
+
+TEST_F(DemoFormsTest, NewOrdersGetTheNextNumberAndExistingOnesTheirItemsInTheWorkTable)
+{
+    std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
+    std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+    auto *number = qobject_cast<TKvCodControl *>(orders->FindComponent(QStringLiteral("ECodPedido")));
+    auto *items = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")));
+    ASSERT_TRUE(number && items);
+    // The window opens on the last order: the number proposed follows it.
+    number->DoEnter();
+    EXPECT_EQ(number->AsInteger(), 3);
+    sink->answers = {true};
+    number->DoExit();
+    EXPECT_EQ(items->RecordCount(), 0);
+    auto *table = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbPedidos")));
+    EXPECT_EQ(table->RecordCount(), 3);
+    number->setRoundedValue(1);
+    number->DoExit();
+    EXPECT_EQ(items->RecordCount(), 2);
+    EXPECT_EQ(items->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Camisa polo azul marinho"));
+    EXPECT_EQ(sink->messages.size(), 1);
 }
 
 TEST(DemoFormsOption, IsAFlagWithoutValue)

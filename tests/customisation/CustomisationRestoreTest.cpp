@@ -203,14 +203,17 @@ TEST_F(RestoreTest, ADataAwareEditKeepsTheDataSourceItHas)
 
 TEST_F(RestoreTest, ClassesThatCannotBeCreatedAreReportedAndThePassGoesOn)
 {
-    // TDBEdit is registered without a row; a TKvEdit comes back as a plain edit.
-    writeForm("[Odd]\nClassName=TDBEdit\nParent=Form1\n[Saved]\nClassName=TKvEdit\nParent=Form1\nText=t\n");
+    // TDBEdit and TKvCodControl are registered without a row; a TKvEdit comes back as a plain edit.
+    writeForm("[Odd]\nClassName=TDBEdit\nParent=Form1\n[Cod]\nClassName=TKvCodControl\nParent=Form1\n"
+              "[Saved]\nClassName=TKvEdit\nParent=Form1\nText=t\n");
     show();
-    ASSERT_EQ(errors().size(), 1);
+    ASSERT_EQ(errors().size(), 2);
     EXPECT_TRUE(errors().first().contains(QStringLiteral("Não foi possivel encontrar a classe")));
     EXPECT_TRUE(errors().first().contains(QStringLiteral("TDBEdit")));
     EXPECT_TRUE(errors().first().contains(QStringLiteral("Form1")));
+    EXPECT_TRUE(errors().last().contains(QStringLiteral("TKvCodControl")));
     EXPECT_EQ(component<QObject>("Odd"), nullptr);
+    EXPECT_EQ(component<QObject>("Cod"), nullptr);
     auto *saved = form->FindComponent(QStringLiteral("Saved"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(classNameOf(saved), QStringLiteral("TEdit"));

@@ -1,6 +1,7 @@
 #include "platform/core/Component.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMetaClassInfo>
 
@@ -134,6 +135,28 @@ void TForm::showEvent(QShowEvent *event)
         const auto handler = OnShow;
         runGuarded([&] { handler(this); });
     }
+}
+
+bool TForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && OnActivate && isVisible()) {
+        const auto handler = OnActivate;
+        runGuarded([&] { handler(this); });
+    }
+    return QDialog::event(event);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    if (OnCloseQuery) {
+        bool canClose = true;
+        const auto handler = OnCloseQuery;
+        if (!runGuarded([&] { handler(this, canClose); }) || !canClose) {
+            event->ignore();
+            return;
+        }
+    }
+    QDialog::closeEvent(event);
 }
 
 bool TForm::previewKey(QObject *watched, QEvent *event)

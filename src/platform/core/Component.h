@@ -77,11 +77,18 @@ public:
     // consumed), else those that no control takes.
     std::function<void(QObject *sender)> OnShow;
     std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    // OnActivate runs each time the form becomes the active window; OnCloseQuery before it
+    // closes, which it may refuse by clearing canClose. Both run through the guard of user
+    // actions (an error in the close query refuses the close).
+    std::function<void(QObject *sender)> OnActivate;
+    std::function<void(QObject *sender, bool &canClose)> OnCloseQuery;
     bool KeyPreview() const { return keyPreview_; }
     void setKeyPreview(bool on);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     // Escape does nothing: these forms close only through their own buttons or the close box,
     // which run the close handler.
     void keyPressEvent(QKeyEvent *event) override;

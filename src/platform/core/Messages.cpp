@@ -54,6 +54,9 @@ bool DialogMessageSink::show(MessageKind kind, const QString &text)
     case MessageKind::Error:
         QMessageBox::critical(parent, title, text);
         return false;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent, title, text);
+        return false;
     case MessageKind::Confirmation:
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
@@ -69,7 +72,7 @@ void DialogMessageSink::beep(BeepKind)
 
 bool StderrMessageSink::show(MessageKind kind, const QString &text)
 {
-    static const char *const prefixes[] = {"info", "error", "confirm"};
+    static const char *const prefixes[] = {"info", "error", "confirm", "warning"};
     // One line per message: line breaks inside the text become " | ", other control characters
     // escapes.
     QString line = text;

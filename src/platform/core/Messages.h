@@ -7,7 +7,7 @@
 
 namespace kv {
 
-enum class MessageKind { Information, Error, Confirmation };
+enum class MessageKind { Information, Error, Confirmation, Warning };
 enum class BeepKind { SystemBeep, ErrorSound };
 
 // Where every message to the user goes. The default sink shows message boxes (lines on

@@ -1,6 +1,8 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "support/RecordingSink.h"
 #include "support/ScopedFormatSettings.h"
 
 #include <QTest>
@@ -81,6 +83,34 @@ TEST(Component, KeyPreviewSeesEveryKeyTypedIntoAControlOnce)
     QTest::keyClicks(edit, QStringLiteral("axb"));
     EXPECT_EQ(keys, (QList<int>{Qt::Key_A, Qt::Key_X, Qt::Key_B}));
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+}
+
+TEST(Component, TheCloseQueryMayRefuseAndAnErrorRefusesTooActivationRunsWhileShown)
+{
+    TForm form;
+    int activations = 0;
+    form.OnActivate = [&](QObject *sender) {
+        EXPECT_EQ(sender, &form);
+        ++activations;
+    };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(activations, 1);
+    form.OnCloseQuery = [&](QObject *, bool &canClose) { canClose = false; };
+    form.close();
+    EXPECT_TRUE(form.isVisible());
+    form.OnCloseQuery = [&](QObject *, bool &) { throw kv::Exception(QStringLiteral("x")); };
+    {
+        ScopedRecordingSink sink;
+        form.close();
+        ASSERT_EQ(sink->messages.size(), 1);
+        EXPECT_EQ(sink->messages[0].text, QStringLiteral("x"));
+    }
+    EXPECT_TRUE(form.isVisible());
+    form.OnCloseQuery = [&](QObject *, bool &) {};
+    form.close();
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(ClassRegistry, CreatesRegisteredClassesByNameWithoutCase)
