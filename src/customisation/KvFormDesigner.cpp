@@ -1,5 +1,6 @@
 #include "customisation/KvFormDesigner.h"
 
+#include "customisation/FerramentasForm.h"
 #include "customisation/KvClassKeys.h"
 #include "customisation/KvReferences.h"
 #include "data/KvCallDll.h"
@@ -153,12 +154,17 @@ void TKvFormDesigner::FormShowHook(QObject *)
 
 void TKvFormDesigner::OpenDesignTools()
 {
+    auto *tools = new TfrmFerramentasForm(this);
+    frmFerramentasForm = tools;
+    designTools_ = tools;
+    setPopupMenu(tools->pmnMain);
     if (QWidget *focused = Form()->focusWidget())
         focused->clearFocus();
     OnKeyDown = [this](QObject *sender, int &key, Qt::KeyboardModifiers shift) { DesignerKeyDown(sender, key, shift); };
     OnMessage = [this](QObject *sender, TMessage &message) { DesignerMessage(sender, message); };
     OnSelectControl = [this](QObject *sender, QWidget *control) { DesignerSelectControl(sender, control); };
     setShowNonVisual(true);
+    tools->show();
 }
 
 bool TKvFormDesigner::AssignUniqueName(QObject *component)
@@ -169,15 +175,11 @@ bool TKvFormDesigner::AssignUniqueName(QObject *component)
     const QObject *namesake = form->FindComponent(component->objectName());
     if (!component->objectName().isEmpty() && (!namesake || namesake == component))
         return false;
-    const QString base = classNameOf(component).mid(1);
-    for (int n = 1; n <= MaxUniqueNameNumber; ++n) {
-        const QString name = base + QString::number(n);
-        if (!form->FindComponent(name)) {
-            component->setObjectName(name);
-            return true;
-        }
-    }
-    return false;
+    const QString name = FreeComponentName(form, classNameOf(component), MaxUniqueNameNumber);
+    if (name.isEmpty())
+        return false;
+    component->setObjectName(name);
+    return true;
 }
 
 void TKvFormDesigner::DesignerKeyDown(QObject *, int &key, Qt::KeyboardModifiers shift)
@@ -239,6 +241,7 @@ void TKvFormDesigner::DesignerMessage(QObject *, TMessage &message)
                         AlignToGrid(component);
                 }
                 SelectComponent(component);
+                RecordCreation({component});
             }
         }
     }
