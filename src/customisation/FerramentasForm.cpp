@@ -238,8 +238,8 @@ void TfrmFerramentasForm::FormShow()
 {
     if (const QScreen *s = screen()) {
         const QRect area = s->geometry();
-        const int frame = frameGeometry().height() - height();
-        setGeometry(area.x(), area.y() + area.height() - height() - frame, area.width(), height());
+        resize(area.width() - (frameGeometry().width() - width()), height());
+        move(area.x(), area.y() + area.height() - frameGeometry().height());
     }
     Page->setGeometry(ToolPanelWidth, 0, width() - ToolPanelWidth, height());
     // The palette is built again at each showing: classes may have come since.
