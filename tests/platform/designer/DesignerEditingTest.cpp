@@ -58,6 +58,17 @@ protected:
         ASSERT_TRUE(p.write(source, QVariant(p.metaType(), &target)));
     }
 
+    // The labels back where SetUp put them, selected A first.
+    void selectThreeLabelsAtTheirStart()
+    {
+        setBounds(a, 10, 10, 50, 20);
+        setBounds(b, 40, 60, 80, 30);
+        setBounds(c, 100, 130, 30, 10);
+        designer->SelectComponent(a);
+        designer->ToggleSelection(b);
+        designer->ToggleSelection(c);
+    }
+
     QObject *dataSetOf(QObject *dataSource) const { return dataSource->property("DataSet").value<QObject *>(); }
 
     TForm form;
@@ -143,12 +154,7 @@ TEST_F(DesignerEditingTest, AlignmentOnThreeControlsFollowsTheFirstSelected)
         {H::CenterInWindow, V::CenterInWindow, {140, 85}, {170, 135}, {230, 205}},
     };
     for (const auto &t : cases) {
-        setBounds(a, 10, 10, 50, 20);
-        setBounds(b, 40, 60, 80, 30);
-        setBounds(c, 100, 130, 30, 10);
-        designer->SelectComponent(a);
-        designer->ToggleSelection(b);
-        designer->ToggleSelection(c);
+        selectThreeLabelsAtTheirStart();
         designer->AlignSelection(t.h, t.v);
         EXPECT_EQ(a->pos(), t.a) << int(t.h) << ' ' << int(t.v);
         EXPECT_EQ(b->pos(), t.b) << int(t.h) << ' ' << int(t.v);
@@ -187,12 +193,7 @@ TEST_F(DesignerEditingTest, SizeShrinksGrowsOrSetsAndLeavesLockedControls)
     };
     designer->setLockedControls({QStringLiteral("labelc")});
     for (const auto &t : cases) {
-        setBounds(a, 10, 10, 50, 20);
-        setBounds(b, 40, 60, 80, 30);
-        setBounds(c, 100, 130, 30, 10);
-        designer->SelectComponent(a);
-        designer->ToggleSelection(b);
-        designer->ToggleSelection(c);
+        selectThreeLabelsAtTheirStart();
         designer->SizeSelection(t.w, t.width, t.h, t.height);
         EXPECT_EQ(a->size(), t.a);
         EXPECT_EQ(b->size(), t.b);
