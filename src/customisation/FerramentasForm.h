@@ -20,6 +20,7 @@ class TPaletteButton;
 // form's context menu during the session; closing it ends the session.
 class TfrmFerramentasForm : public TForm, public TDesignTools {
     Q_OBJECT
+    Q_PROPERTY(QWidget *InspectorWindow READ InspectorWindow WRITE setInspectorWindow)
 public:
     // The window stands over `designer`'s form (a modal form does not block it) and goes with
     // the designer.

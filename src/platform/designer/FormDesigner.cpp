@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/core/Messages.h"
+#include "platform/designer/DesignerDialogs.h"
 #include "platform/designer/DesignerWidgets.h"
 
 namespace kv {
@@ -83,6 +84,9 @@ void TRFDesigner::stop(bool notify)
     *gesture_ = Gesture();
     removePlaceholders();
     delete overlay_.data();
+    // The alignment palette belongs to the session.
+    if (form_)
+        delete form_->findChild<TAlignPalette *>();
     insertions_ = 0;
     if (notify)
         ClearSelection();

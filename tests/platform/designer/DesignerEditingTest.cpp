@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +309,20 @@ TEST_F(DesignerEditingTest, FormFilesInTextAndBinaryFormAndProfilesReplaceTheCon
     EXPECT_EQ(box->geometry(), QRect(30, 40, 150, 90));
     EXPECT_EQ(editP->parentWidget(), box);
     EXPECT_EQ(editP->geometry(), QRect(3, 4, 50, 21));
+}
+
+TEST_F(DesignerEditingTest, TheAlignmentPaletteAlignsAtOnceAndLeavesWithTheSession)
+{
+    selectThreeLabelsAtTheirStart();
+    designer->ShowAlignPalette();
+    auto *palette = form.findChild<TAlignPalette *>();
+    ASSERT_TRUE(palette);
+    EXPECT_TRUE(palette->isVisible());
+    QTest::mouseClick(palette->findChild<QToolButton *>(QStringLiteral("btnTops")), Qt::LeftButton);
+    EXPECT_EQ(b->y(), 10);
+    EXPECT_EQ(c->y(), 10);
+    designer->setActive(false);
+    EXPECT_FALSE(form.findChild<TAlignPalette *>());
 }
 
 TEST(PropertyStreamingTest, TextThatIsNoFormTextIsRefused)
