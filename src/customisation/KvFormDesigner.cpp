@@ -1,5 +1,6 @@
 #include "customisation/KvFormDesigner.h"
 
+#include "customisation/FerramentasForm.h"
 #include "customisation/KvClassKeys.h"
 #include "customisation/KvReferences.h"
 #include "customisation/ObjectInspector.h"
@@ -159,6 +160,10 @@ void TKvFormDesigner::FormShowHook(QObject *)
 
 void TKvFormDesigner::OpenDesignTools()
 {
+    auto *tools = new TfrmFerramentasForm(this);
+    frmFerramentasForm = tools;
+    designTools_ = tools;
+    setPopupMenu(tools->pmnMain);
     if (QWidget *focused = Form()->focusWidget())
         focused->clearFocus();
     OnKeyDown = [this](QObject *sender, int &key, Qt::KeyboardModifiers shift) { DesignerKeyDown(sender, key, shift); };
@@ -177,6 +182,14 @@ void TKvFormDesigner::OpenDesignTools()
     inspector->cmbObjectInspector->setRoot(Form());
     inspector->cmbObjectInspector->setInstance(Form());
     setInspector(inspector->cmpObjectInspector);
+    tools->setInspectorWindow(inspector);
+    inspector->setToolWindow(tools);
+    // Every edit in the inspector is one step of the session's undo.
+    connect(inspector->cmpObjectInspector, &TRFCInspector::propertyEdited, this,
+            [this](QObject *instance, const QString &name, const QVariant &before, const QVariant &after) {
+                RecordPropertyChange(instance, name.toLatin1().constData(), before, after);
+            });
+    tools->show();
     inspector->show();
 }
 
@@ -188,15 +201,11 @@ bool TKvFormDesigner::AssignUniqueName(QObject *component)
     const QObject *namesake = form->FindComponent(component->objectName());
     if (!component->objectName().isEmpty() && (!namesake || namesake == component))
         return false;
-    const QString base = classNameOf(component).mid(1);
-    for (int n = 1; n <= MaxUniqueNameNumber; ++n) {
-        const QString name = base + QString::number(n);
-        if (!form->FindComponent(name)) {
-            component->setObjectName(name);
-            return true;
-        }
-    }
-    return false;
+    const QString name = FreeComponentName(form, classNameOf(component), MaxUniqueNameNumber);
+    if (name.isEmpty())
+        return false;
+    component->setObjectName(name);
+    return true;
 }
 
 void TKvFormDesigner::DesignerKeyDown(QObject *, int &key, Qt::KeyboardModifiers shift)
@@ -258,6 +267,7 @@ void TKvFormDesigner::DesignerMessage(QObject *, TMessage &message)
                         AlignToGrid(component);
                 }
                 SelectComponent(component);
+                RecordCreation({component});
             }
         }
     }

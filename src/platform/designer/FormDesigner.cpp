@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/core/Messages.h"
+#include "platform/designer/DesignerDialogs.h"
 #include "platform/designer/DesignerWidgets.h"
 
 namespace kv {
@@ -25,6 +26,8 @@ struct TRFDesigner::Gesture {
     int handle = -1;
     QRect startBounds;
     QList<QPair<QPointer<QObject>, QPoint>> starts;
+    // Where the moved or sized components stood, for the undo step.
+    QList<Placement> before;
 };
 
 TRFDesigner::TRFDesigner(TForm *owner) : TComponent(owner), form_(owner), gesture_(std::make_unique<Gesture>())
@@ -81,6 +84,9 @@ void TRFDesigner::stop(bool notify)
     *gesture_ = Gesture();
     removePlaceholders();
     delete overlay_.data();
+    // The alignment palette belongs to the session.
+    if (form_)
+        delete form_->findChild<TAlignPalette *>();
     insertions_ = 0;
     if (notify)
         ClearSelection();
@@ -526,6 +532,15 @@ void TRFDesigner::keyPress(QKeyEvent *event)
         if (key == 0)
             return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == Qt::Key_Z && mods == Qt::ControlModifier) {
+        Undo();
+        return;
+    }
+    if ((key == Qt::Key_Y && mods == Qt::ControlModifier) || (key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        Redo();
+        return;
+    }
     QPoint direction;
     switch (key) {
     case Qt::Key_Left: direction = {-1, 0}; break;
@@ -546,6 +561,7 @@ void TRFDesigner::keyPress(QKeyEvent *event)
     } else {
         changing = movableSelection();
     }
+    const QList<Placement> placed = placements(changing);
     for (QObject *c : changing) {
         const QRect before = boundsOf(c);
         if (shift & Qt::ShiftModifier) {
@@ -556,6 +572,7 @@ void TRFDesigner::keyPress(QKeyEvent *event)
         if (boundsOf(c) != before)
             emit componentChanged(c);
     }
+    recordPlacements(placed, changing);
     UpdateMarks();
 }
 
@@ -581,6 +598,7 @@ void TRFDesigner::mousePress(QWidget *receiver, QMouseEvent *event)
         g.anchor = control;
         g.handle = handle;
         g.startBounds = control->geometry();
+        g.before = placements({control});
         return;
     }
     const bool toggles = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
@@ -617,8 +635,10 @@ void TRFDesigner::mouseMove(QMouseEvent *event)
             g.container = static_cast<QWidget *>(g.anchor.data());
         } else {
             g.kind = Gesture::Moving;
-            for (QObject *c : movableSelection())
+            const QList<QObject *> moving = movableSelection();
+            for (QObject *c : moving)
                 g.starts.append({c, boundsOf(c).topLeft()});
+            g.before = placements(moving);
         }
     }
     switch (g.kind) {
@@ -695,11 +715,14 @@ void TRFDesigner::mouseRelease(QMouseEvent *event)
             if (changed)
                 emit componentChanged(c);
         }
+        recordPlacements(g.before, moved);
         break;
     }
     case Gesture::Sizing:
-        if (g.anchor && static_cast<QWidget *>(g.anchor.data())->geometry() != g.startBounds)
+        if (g.anchor && static_cast<QWidget *>(g.anchor.data())->geometry() != g.startBounds) {
             emit componentChanged(g.anchor);
+            recordPlacements(g.before, {g.anchor.data()});
+        }
         break;
     case Gesture::Band: {
         if (!g.container)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/designer/PropertyStreaming.h"
 
 #include <QHash>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -77,7 +79,8 @@ struct TMessage {
 // do not size it.
 // Keys: OnKeyDown sees each key first; then arrows move the selection one pixel, Shift+arrows
 // size it one pixel (right and bottom edges), Ctrl+arrows move it and Ctrl+Shift+arrows size it
-// by one grid step. Every other key goes nowhere. Locked components are neither moved nor sized.
+// by one grid step; Ctrl+Z undoes the last step, Ctrl+Y (or Ctrl+Shift+Z) redoes it. Every
+// other key goes nowhere. Locked components are neither moved nor sized.
 // While inserting, every mouse event of the form becomes a TMessage for OnMessage and the
 // designer does nothing else with it.
 class TRFDesigner : public TComponent {
@@ -132,6 +135,8 @@ public:
     bool IsLocked(const QObject *component) const;
     // Moves a control, or the placeholder of a non-visual component, onto the grid.
     void AlignToGrid(QObject *component);
+    // Aligns each of the components to the grid (locked ones stay), as one undo step.
+    void AlignComponentsToGrid(const QList<QObject *> &components);
     // Paints the selection marks again after code moved or changed components.
     void UpdateMarks();
 
@@ -140,6 +145,50 @@ public:
     bool Inserting() const { return insertions_ > 0; }
     // One level down, not below zero; releases a mouse capture that the form holds.
     void EndInsertion();
+
+    // Clipboard: the selected components, with what stands inside them, as form text under a
+    // MIME type of our own and as plain text. Pasted components get free names, land one grid
+    // step further, go inside the selected container (or the selected control's container, or
+    // the form) and become the selection; references among them point to each other.
+    static const char *const ClipboardMimeType;
+    void CopySelection();
+    void CutSelection();
+    QList<QObject *> PasteClipboard();
+    // Frees the components and their contents as one undo step.
+    void DeleteComponents(const QList<QObject *> &components);
+
+    enum class THorzAlign { None, Lefts, Centers, Rights, SpaceEqually, CenterInWindow };
+    enum class TVertAlign { None, Tops, Centers, Bottoms, SpaceEqually, CenterInWindow };
+    enum class TSizeMode { None, ShrinkToSmallest, GrowToLargest, Absolute };
+    // On the selected, unlocked controls, against the first selected one (centring in the window
+    // uses their common parent); one undo step.
+    void AlignSelection(THorzAlign horizontal, TVertAlign vertical);
+    void SizeSelection(TSizeMode widthMode, int width, TSizeMode heightMode, int height);
+    // The tab order of one parent's controls, first to last.
+    void SetTabOrder(const QList<QWidget *> &controls);
+    // The modal dialogs; true when confirmed and applied.
+    bool ExecuteAlignDialog();
+    bool ExecuteSizeDialog();
+    // Orders the focusable controls of the selected control's parent (the form's without one).
+    bool ExecuteTabOrderDialog();
+    // A small tool window whose buttons align the selection at once.
+    void ShowAlignPalette();
+
+    // Replace the form's controls with those of a form file (text or binary) or of a profile (one
+    // section per control with Class, Left, Top, Width, Height and Parent). Non-visual
+    // components of a form file update the form's namesakes or are added.
+    void LoadFromFormFile(const QString &fileName, bool binary);
+    void LoadFromProfile(const QString &fileName);
+
+    // Undo of the session: one step per user action (moves and sizes, property edits, creation,
+    // deletion). Steps find components by name, so they survive a deletion undone.
+    bool CanUndo() const { return undoCount_ > 0; }
+    bool CanRedo() const { return undoCount_ < undoSteps_.size(); }
+    void Undo();
+    void Redo();
+    void RecordPropertyChange(QObject *component, const char *property, const QVariant &before, const QVariant &after);
+    // Components just created by the user (placed or pasted).
+    void RecordCreation(const QList<QObject *> &components);
 
     // The control of the designed form that owns `window` (a widget inside a composite control
     // belongs to the control), the form itself, or none for a widget outside the form.
@@ -172,6 +221,32 @@ protected:
 
 private:
     struct Gesture;
+    struct UndoStep {
+        std::function<void()> undo, redo;
+    };
+    struct Placement {
+        QString name;
+        QPointer<QWidget> parent;
+        QRect bounds;
+    };
+
+    void pushStep(UndoStep step);
+    QList<Placement> placements(const QList<QObject *> &components) const;
+    void recordPlacements(const QList<Placement> &before, const QList<QObject *> &components);
+    void applyPlacements(const QList<Placement> &placements);
+    // Streamed trees of components (contents included) and where they stood.
+    struct Snapshot {
+        TStreamedComponent tree;
+        QPointer<QWidget> parent;
+        QPoint nonVisualAt;
+    };
+    QList<Snapshot> snapshot(const QList<QObject *> &components) const;
+    QList<QObject *> rebuild(const QList<Snapshot> &snapshots);
+    void freeByName(const QList<Snapshot> &snapshots);
+    // The selected components that no other selected control contains.
+    QList<QObject *> topSelection() const;
+    QList<QWidget *> alignableSelection() const;
+    void replaceControls(const QList<TStreamedComponent> &roots);
 
     // Ends the session; `notify` is false while the designer or its form is being destroyed,
     // when no handler may run any more.
@@ -227,6 +302,9 @@ private:
     QPointer<DesignerOverlay> overlay_;
     QHash<const QObject *, QPointer<DesignerPlaceholder>> placeholders_;
     std::unique_ptr<Gesture> gesture_;
+    QList<UndoStep> undoSteps_;
+    qsizetype undoCount_ = 0;
+    bool replaying_ = false;
 };
 
 } // namespace kv

@@ -1,0 +1,499 @@
+// The designer's editing operations: clipboard, alignment, size, tab order, form files and undo.
+#include "platform/designer/FormDesigner.h"
+
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/Messages.h"
+#include "platform/designer/DesignerDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+const QString LeftKey = QStringLiteral("Left");
+const QString TopKey = QStringLiteral("Top");
+
+QByteArray readWholeFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível abrir %1: %2").arg(fileName, file.errorString()));
+    return file.readAll();
+}
+
+} // namespace
+
+const char *const TRFDesigner::ClipboardMimeType = "application/x-kv-form-components";
+
+QList<QObject *> TRFDesigner::topSelection() const
+{
+    QList<QObject *> top;
+    for (const QPointer<QObject> &c : selection_) {
+        if (!c || c == form_)
+            continue;
+        bool inside = false;
+        if (c->isWidgetType())
+            for (const QWidget *p = static_cast<QWidget *>(c.data())->parentWidget(); p && p != form_; p = p->parentWidget())
+                inside = inside || IsSelected(p);
+        if (!inside)
+            top.append(c);
+    }
+    return top;
+}
+
+QList<QWidget *> TRFDesigner::alignableSelection() const
+{
+    QList<QWidget *> controls;
+    for (const QPointer<QObject> &c : selection_)
+        if (c && c != form_ && c->isWidgetType() && !IsLocked(c))
+            controls.append(static_cast<QWidget *>(c.data()));
+    return controls;
+}
+
+void TRFDesigner::CopySelection()
+{
+    QString text;
+    for (QObject *c : topSelection()) {
+        TStreamedComponent tree = StreamComponent(c, form_);
+        if (!c->isWidgetType()) {
+            const QPoint at = NonVisualPosition(c);
+            tree.properties.prepend({TopKey, QString::number(at.y())});
+            tree.properties.prepend({LeftKey, QString::number(at.x())});
+        }
+        text += WriteTextForm(tree);
+    }
+    if (text.isEmpty())
+        return;
+    auto *mime = new QMimeData;
+    mime->setData(QLatin1String(ClipboardMimeType), text.toUtf8());
+    mime->setText(text);
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void TRFDesigner::CutSelection()
+{
+    const QList<QObject *> cut = topSelection();
+    if (cut.isEmpty())
+        return;
+    CopySelection();
+    DeleteComponents(cut);
+}
+
+QList<QObject *> TRFDesigner::PasteClipboard()
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!form_ || !mime || !mime->hasFormat(QLatin1String(ClipboardMimeType)))
+        return {};
+    const QList<TStreamedComponent> roots = ReadTextForm(QString::fromUtf8(mime->data(QLatin1String(ClipboardMimeType))));
+    QWidget *target = FirstSelectedControl();
+    if (target && target != form_ && !AcceptsControls(target))
+        target = AcceptingParent(target->parentWidget());
+    if (!target || !(target == form_ || form_->isAncestorOf(target)))
+        target = form_;
+    const QPoint offset(gridStep_, gridStep_);
+    TComponentReader reader(form_);
+    QList<QObject *> pasted;
+    for (const TStreamedComponent &root : roots) {
+        const QString name = form_->FindComponent(root.name) ? FreeComponentName(form_, root.className) : root.name;
+        if (name.isEmpty())
+            continue;
+        QObject *c = reader.Create(root, target, name);
+        if (!c)
+            continue;
+        if (c->isWidgetType()) {
+            auto *control = static_cast<QWidget *>(c);
+            control->move(control->pos() + offset);
+            control->show();
+        } else {
+            setNonVisualPosition(c, QPoint(root.property(LeftKey).value_or(QString()).toInt(),
+                                           root.property(TopKey).value_or(QString()).toInt()) + offset);
+        }
+        pasted.append(c);
+    }
+    reader.Finish();
+    RecordCreation(pasted);
+    setSelection(pasted);
+    return pasted;
+}
+
+void TRFDesigner::DeleteComponents(const QList<QObject *> &components)
+{
+    QList<QObject *> freed;
+    for (QObject *c : components)
+        if (c && c != form_ && c != this)
+            freed.append(c);
+    if (freed.isEmpty())
+        return;
+    const QList<Snapshot> snapshots = snapshot(freed);
+    pushStep({[this, snapshots] { rebuild(snapshots); }, [this, snapshots] { freeByName(snapshots); }});
+    QList<QPointer<QObject>> guarded(freed.cbegin(), freed.cend());
+    for (const QPointer<QObject> &c : guarded)
+        delete c.data();
+}
+
+void TRFDesigner::AlignSelection(THorzAlign horizontal, TVertAlign vertical)
+{
+    const QList<QWidget *> controls = alignableSelection();
+    if (controls.isEmpty())
+        return;
+    const QList<QObject *> changed(controls.cbegin(), controls.cend());
+    const QList<Placement> before = placements(changed);
+    const QRect anchor = controls.first()->geometry();
+    QRect group;
+    for (const QWidget *c : controls)
+        group |= c->geometry();
+    const QWidget *parent = controls.first()->parentWidget();
+    const QRect window = parent ? parent->rect() : group;
+
+    // One axis at a time: `pos`/`size` read a rectangle along it, `place` moves a control along it.
+    const auto alignAxis = [&](int mode, auto pos, auto size, auto place, int anchorPos, int anchorSize, int groupPos,
+                               int groupSize, int windowPos, int windowSize) {
+        switch (mode) {
+        case 1: // lefts or tops
+            for (QWidget *c : controls)
+                place(c, anchorPos);
+            break;
+        case 2: // centres
+            for (QWidget *c : controls)
+                place(c, anchorPos + (anchorSize - size(c->geometry())) / 2);
+            break;
+        case 3: // rights or bottoms
+            for (QWidget *c : controls)
+                place(c, anchorPos + anchorSize - size(c->geometry()));
+            break;
+        case 4: { // space equally between the outermost ones
+            if (controls.size() < 3)
+                break;
+            QList<QWidget *> ordered = controls;
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [&](const QWidget *a, const QWidget *b) { return pos(a->geometry()) < pos(b->geometry()); });
+            int sizes = 0;
+            for (const QWidget *c : ordered)
+                sizes += size(c->geometry());
+            const double gap = double(groupSize - sizes) / (ordered.size() - 1);
+            double at = groupPos;
+            for (QWidget *c : ordered) {
+                place(c, qRound(at));
+                at += size(c->geometry()) + gap;
+            }
+            break;
+        }
+        case 5: { // the group centred in its parent
+            const int by = windowPos + (windowSize - groupSize) / 2 - groupPos;
+            for (QWidget *c : controls)
+                place(c, pos(c->geometry()) + by);
+            break;
+        }
+        default:
+            break;
+        }
+    };
+    alignAxis(
+        int(horizontal), [](const QRect &r) { return r.x(); }, [](const QRect &r) { return r.width(); },
+        [](QWidget *c, int x) { c->move(x, c->y()); }, anchor.x(), anchor.width(), group.x(), group.width(), window.x(),
+        window.width());
+    alignAxis(
+        int(vertical), [](const QRect &r) { return r.y(); }, [](const QRect &r) { return r.height(); },
+        [](QWidget *c, int y) { c->move(c->x(), y); }, anchor.y(), anchor.height(), group.y(), group.height(), window.y(),
+        window.height());
+    recordPlacements(before, changed);
+    UpdateMarks();
+}
+
+void TRFDesigner::SizeSelection(TSizeMode widthMode, int width, TSizeMode heightMode, int height)
+{
+    const QList<QWidget *> controls = alignableSelection();
+    if (controls.isEmpty())
+        return;
+    const QList<QObject *> changed(controls.cbegin(), controls.cend());
+    const QList<Placement> before = placements(changed);
+    const auto target = [&](TSizeMode mode, int given, auto size) {
+        int smallest = size(controls.first()), largest = smallest;
+        for (const QWidget *c : controls) {
+            smallest = qMin(smallest, size(c));
+            largest = qMax(largest, size(c));
+        }
+        switch (mode) {
+        case TSizeMode::ShrinkToSmallest: return smallest;
+        case TSizeMode::GrowToLargest: return largest;
+        case TSizeMode::Absolute: return qMax(1, given);
+        default: return 0;
+        }
+    };
+    const int w = target(widthMode, width, [](const QWidget *c) { return c->width(); });
+    const int h = target(heightMode, height, [](const QWidget *c) { return c->height(); });
+    for (QWidget *c : controls)
+        c->resize(w > 0 ? w : c->width(), h > 0 ? h : c->height());
+    recordPlacements(before, changed);
+    UpdateMarks();
+}
+
+void TRFDesigner::AlignComponentsToGrid(const QList<QObject *> &components)
+{
+    const QList<Placement> before = placements(components);
+    for (QObject *c : components)
+        AlignToGrid(c);
+    recordPlacements(before, components);
+}
+
+void TRFDesigner::SetTabOrder(const QList<QWidget *> &controls)
+{
+    for (int i = 0; i < controls.size(); ++i)
+        setControlTabOrder(controls.at(i), i);
+}
+
+bool TRFDesigner::ExecuteAlignDialog()
+{
+    TAlignDialog dialog(form_);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    AlignSelection(dialog.Horizontal(), dialog.Vertical());
+    return true;
+}
+
+bool TRFDesigner::ExecuteSizeDialog()
+{
+    TSizeDialog dialog(form_);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    SizeSelection(dialog.WidthMode(), dialog.WidthValue(), dialog.HeightMode(), dialog.HeightValue());
+    return true;
+}
+
+bool TRFDesigner::ExecuteTabOrderDialog()
+{
+    if (!form_)
+        return false;
+    const QWidget *first = FirstSelectedControl();
+    QWidget *parent = first && first != form_ ? first->parentWidget() : form_.data();
+    QList<QWidget *> controls;
+    for (QObject *child : parent->children())
+        if (child->isWidgetType() && TForm::ownerOf(child) == form_ && IsWindowedControl(static_cast<QWidget *>(child)))
+            controls.append(static_cast<QWidget *>(child));
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const QWidget *a, const QWidget *b) { return controlTabOrder(a) < controlTabOrder(b); });
+    TTabOrderDialog dialog(form_, controls);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    SetTabOrder(dialog.Order());
+    return true;
+}
+
+void TRFDesigner::ShowAlignPalette()
+{
+    if (!form_)
+        return;
+    auto *palette = form_->findChild<TAlignPalette *>();
+    if (!palette)
+        palette = new TAlignPalette(this, form_);
+    palette->show();
+    palette->raise();
+}
+
+void TRFDesigner::replaceControls(const QList<TStreamedComponent> &roots)
+{
+    QList<TStreamedComponent> components = roots;
+    // A file of a whole form: the form's own properties, then what it holds.
+    if (roots.size() == 1 && !roots.first().children.isEmpty()
+        && (roots.first().className.compare(form_->ClassName(), Qt::CaseInsensitive) == 0
+            || !IsClassRegistered(roots.first().className)))
+        components = roots.first().children;
+    ClearSelection();
+    QList<QPointer<QObject>> controls;
+    for (QObject *c : form_->Components())
+        if (c->isWidgetType())
+            controls.append(c);
+    for (const QPointer<QObject> &c : controls)
+        delete c.data();
+    TComponentReader reader(form_);
+    for (const TStreamedComponent &tree : components) {
+        QObject *existing = form_->FindComponent(tree.name);
+        if (existing && !existing->isWidgetType() && existing != this) {
+            reader.Apply(existing, tree);
+            continue;
+        }
+        const QString name = existing ? FreeComponentName(form_, tree.className) : tree.name;
+        if (QObject *c = reader.Create(tree, form_, name); c && c->isWidgetType())
+            static_cast<QWidget *>(c)->show();
+    }
+    reader.Finish();
+    // The steps before the load name components that are gone.
+    undoSteps_.clear();
+    undoCount_ = 0;
+    UpdateMarks();
+}
+
+void TRFDesigner::LoadFromFormFile(const QString &fileName, bool binary)
+{
+    const QByteArray bytes = readWholeFile(fileName);
+    replaceControls(binary ? ReadBinaryForm(bytes) : ReadTextForm(QString::fromUtf8(bytes)));
+}
+
+void TRFDesigner::LoadFromProfile(const QString &fileName)
+{
+    readWholeFile(fileName); // a missing file is an error, not an empty profile
+    const IniFile profile(fileName);
+    QList<TStreamedComponent> trees;
+    QHash<QString, QString> parents;
+    for (const QString &section : profile.sections()) {
+        TStreamedComponent tree{section, profile.readString(section, QStringLiteral("Class")), {}, {}};
+        for (const char *key : {"Left", "Top", "Width", "Height"})
+            if (profile.valueExists(section, QLatin1String(key)))
+                tree.properties.append({QLatin1String(key), QString::number(profile.readInteger(section, QLatin1String(key), 0))});
+        parents.insert(section, profile.readString(section, QStringLiteral("Parent")));
+        trees.append(tree);
+    }
+    replaceControls(trees);
+    // Parents are taken up once every control exists; a control keeps its place in its parent.
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        auto *control = qobject_cast<QWidget *>(form_->FindComponent(it.key()));
+        auto *parent = qobject_cast<QWidget *>(form_->FindComponent(it.value()));
+        if (control && parent && parent != control && !control->isAncestorOf(parent) && AcceptsControls(parent)) {
+            const QPoint at = control->pos();
+            control->setParent(parent);
+            control->move(at);
+            control->show();
+        }
+    }
+    UpdateMarks();
+}
+
+void TRFDesigner::pushStep(UndoStep step)
+{
+    if (replaying_)
+        return;
+    undoSteps_.resize(undoCount_);
+    undoSteps_.append(std::move(step));
+    ++undoCount_;
+}
+
+void TRFDesigner::Undo()
+{
+    if (!CanUndo())
+        return;
+    replaying_ = true;
+    const UndoStep step = undoSteps_.at(--undoCount_);
+    runGuarded(step.undo);
+    replaying_ = false;
+    UpdateMarks();
+}
+
+void TRFDesigner::Redo()
+{
+    if (!CanRedo())
+        return;
+    replaying_ = true;
+    const UndoStep step = undoSteps_.at(undoCount_++);
+    runGuarded(step.redo);
+    replaying_ = false;
+    UpdateMarks();
+}
+
+void TRFDesigner::RecordPropertyChange(QObject *component, const char *property, const QVariant &before, const QVariant &after)
+{
+    if (!component || before == after)
+        return;
+    const QString name = component->objectName();
+    const QByteArray key(property);
+    const auto set = [this, name, key](const QVariant &value) {
+        if (QObject *c = form_ ? form_->FindComponent(name) : nullptr)
+            c->setProperty(key.constData(), value);
+    };
+    pushStep({[set, before] { set(before); }, [set, after] { set(after); }});
+}
+
+void TRFDesigner::RecordCreation(const QList<QObject *> &components)
+{
+    if (components.isEmpty())
+        return;
+    const QList<Snapshot> snapshots = snapshot(components);
+    pushStep({[this, snapshots] { freeByName(snapshots); }, [this, snapshots] { rebuild(snapshots); }});
+}
+
+QList<TRFDesigner::Placement> TRFDesigner::placements(const QList<QObject *> &components) const
+{
+    QList<Placement> result;
+    for (const QObject *c : components)
+        if (c)
+            result.append({c->objectName(), c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr,
+                           boundsOf(c)});
+    return result;
+}
+
+void TRFDesigner::recordPlacements(const QList<Placement> &before, const QList<QObject *> &components)
+{
+    const QList<Placement> after = placements(components);
+    bool changed = before.size() != after.size();
+    for (qsizetype i = 0; !changed && i < before.size(); ++i)
+        changed = before.at(i).bounds != after.at(i).bounds || before.at(i).parent != after.at(i).parent;
+    if (changed)
+        pushStep({[this, before] { applyPlacements(before); }, [this, after] { applyPlacements(after); }});
+}
+
+void TRFDesigner::applyPlacements(const QList<Placement> &list)
+{
+    for (const Placement &p : list) {
+        QObject *c = form_ ? form_->FindComponent(p.name) : nullptr;
+        if (!c)
+            continue;
+        if (c->isWidgetType()) {
+            auto *control = static_cast<QWidget *>(c);
+            if (p.parent && control->parentWidget() != p.parent) {
+                const bool shown = !control->isHidden();
+                control->setParent(p.parent);
+                control->setVisible(shown);
+            }
+            control->setGeometry(p.bounds);
+        } else {
+            setNonVisualPosition(c, p.bounds.topLeft());
+        }
+        emit componentChanged(c);
+    }
+}
+
+QList<TRFDesigner::Snapshot> TRFDesigner::snapshot(const QList<QObject *> &components) const
+{
+    QList<Snapshot> result;
+    for (const QObject *c : components)
+        result.append({StreamComponent(c, form_), c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr,
+                       c->isWidgetType() ? QPoint() : NonVisualPosition(c)});
+    return result;
+}
+
+QList<QObject *> TRFDesigner::rebuild(const QList<Snapshot> &snapshots)
+{
+    QList<QObject *> made;
+    if (!form_)
+        return made;
+    TComponentReader reader(form_);
+    for (const Snapshot &s : snapshots) {
+        QObject *c = reader.Create(s.tree, s.parent ? s.parent.data() : form_.data(), s.tree.name);
+        if (!c)
+            continue;
+        if (c->isWidgetType())
+            static_cast<QWidget *>(c)->show();
+        else
+            setNonVisualPosition(c, s.nonVisualAt);
+        made.append(c);
+    }
+    reader.Finish();
+    setSelection(made);
+    return made;
+}
+
+void TRFDesigner::freeByName(const QList<Snapshot> &snapshots)
+{
+    for (const Snapshot &s : snapshots)
+        delete (form_ ? form_->FindComponent(s.tree.name) : nullptr);
+}
+
+} // namespace kv
