@@ -2,10 +2,12 @@
 
 #include "customisation/KvClassKeys.h"
 #include "customisation/KvReferences.h"
+#include "data/KvCadCadastro.h"
 #include "data/KvCallDll.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
+#include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
@@ -83,6 +85,8 @@ void RegisterCustomClasses()
     RegisterKvCallDll();
     RegisterKvDbGrid();
     RegisterKvLookupData();
+    RegisterKvDbLookupCombo();
+    RegisterKvCadCadastro();
     // Fields live only inside their datasets: these names are known, never created.
     for (const char *abstractField : {"TField", "TNumericField"})
         RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });
