@@ -57,6 +57,20 @@ void focusField(TField *field)
     }
 }
 
+// Numbering writes fields that the user may not: the code belongs to the dataset.
+void writeGenerated(TField *field, const Variant &value)
+{
+    const bool readOnly = field->ReadOnly();
+    field->setReadOnly(false);
+    try {
+        field->setValue(value);
+    } catch (...) {
+        field->setReadOnly(readOnly);
+        throw;
+    }
+    field->setReadOnly(readOnly);
+}
+
 } // namespace
 
 TKvCadCadastro::TKvCadCadastro(QObject *owner) : TKvQuery(owner) {}
@@ -339,7 +353,8 @@ void TKvCadCadastro::ApplyDefaults()
         KvSql(row,
               QStringLiteral("SELECT Campos.Campo,Campos.ValorPadrao From Campos Where  Campos.Tabela = :d1 And "
                              "ValorPadrao <> :D2 "),
-              {Variant::string(tabela_), Variant::string(QString())});
+              // An empty text, not a null one, which would bind as Null.
+              {Variant::string(tabela_), Variant::string(QStringLiteral(""))});
         for (row->First(); !row->Eof(); row->Next()) {
             TField *field = FieldByName(text(row, "Campo"));
             const QString value = text(row, "ValorPadrao");
@@ -399,7 +414,7 @@ void TKvCadCadastro::GenerateCode(int attempt)
         bool number = false;
         const int max = probe->FieldByName(QStringLiteral("MaxCodField"))->AsString().toInt(&number);
         lastCode_ = (number ? max : 0) + 1;
-        FieldByName(codField_)->setAsInteger(lastCode_);
+        writeGenerated(FieldByName(codField_), Variant::integer(lastCode_));
         break;
     }
     case TIncMaxRecord_Filial: {
@@ -410,7 +425,7 @@ void TKvCadCadastro::GenerateCode(int attempt)
         if (branch.isEmpty())
             MsgAbortText(QStringLiteral("Não foi definida a Filial na Tabela \"Conf\" ou a tabela \"Conf\" esta vazia"));
         const int n = NextBranchCode(attempt);
-        FieldByName(codField_)->setAsString(branch + u'/' + QString::number(n));
+        writeGenerated(FieldByName(codField_), Variant::string(branch + u'/' + QString::number(n)));
         break;
     }
     case TIncNone:
@@ -442,8 +457,8 @@ int TKvCadCadastro::NextBranchCode(int attempt)
               QStringLiteral(" = :D2"),
           {BranchValue()});
     const int n = attempt + probe->FieldByName(QStringLiteral("MaxCodigo"))->AsInteger() + 1;
-    FieldByName(QStringLiteral("Codigo"))->setAsInteger(n);
-    FieldByName(codField_)->setAsInteger(n);
+    writeGenerated(FieldByName(QStringLiteral("Codigo")), Variant::integer(n));
+    writeGenerated(FieldByName(codField_), Variant::integer(n));
     lastCode_ = n;
     return n;
 }
