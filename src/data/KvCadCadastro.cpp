@@ -465,24 +465,20 @@ int TKvCadCadastro::NextBranchCode(int attempt)
 
 void TKvCadCadastro::LinkMasters()
 {
-    if (TDataSource *master = DataSource()) {
+    // Each master is a record-maintenance dataset, opened when closed; `from` names its field.
+    auto copy = [this](TDataSource *master, const QString &to, auto from) {
         auto *masterData = qobject_cast<TKvCadCadastro *>(master->DataSet());
         if (!masterData)
             throw EInvalidCast();
         if (!masterData->Active())
             masterData->Open();
         if (State() == dsEdit || State() == dsInsert)
-            FieldByName(masterFields_)->setAsString(masterData->FieldByName(masterData->CodField())->AsString());
-    }
-    if (masterSource2_) {
-        auto *masterData = qobject_cast<TKvCadCadastro *>(masterSource2_->DataSet());
-        if (!masterData)
-            throw EInvalidCast();
-        if (!masterData->Active())
-            masterData->Open();
-        if (State() == dsEdit || State() == dsInsert)
-            FieldByName(masterField2_)->setAsString(masterData->FieldByName(masterField2_)->AsString());
-    }
+            FieldByName(to)->setAsString(masterData->FieldByName(from(masterData))->AsString());
+    };
+    if (DataSource())
+        copy(DataSource(), masterFields_, [](TKvCadCadastro *m) { return m->CodField(); });
+    if (masterSource2_)
+        copy(masterSource2_, masterField2_, [this](TKvCadCadastro *) { return masterField2_; });
 }
 
 void TKvCadCadastro::ValidateRecord()

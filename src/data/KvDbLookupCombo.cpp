@@ -163,17 +163,18 @@ TfKvProcRegistroAvancado::TfKvProcRegistroAvancado(QWidget *parent) : TForm(pare
 
     Panel1 = create<TPanel>(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 799, 49);
-    Label1 = create<TLabel>(QStringLiteral("Label1"), Panel1);
-    Label1->setText(QStringLiteral("Localizar Por"));
-    Label1->setFont(bold);
-    Label1->setGeometry(8, 4, 200, 16);
+    auto boldLabel = [&](const char *name, const char *text, int left) {
+        auto *label = create<TLabel>(QLatin1String(name), Panel1);
+        label->setText(QString::fromUtf8(text));
+        label->setFont(bold);
+        label->setGeometry(left, 4, 200, 16);
+        return label;
+    };
+    Label1 = boldLabel("Label1", "Localizar Por", 8);
     LProcPor = create<TKvComboBox>(QStringLiteral("LProcPor"), Panel1);
     LProcPor->setGeometry(8, 21, 200, 22);
     LProcPor->setFocusPolicy(Qt::ClickFocus);
-    Label2 = create<TLabel>(QStringLiteral("Label2"), Panel1);
-    Label2->setText(QStringLiteral("Valor da Busca"));
-    Label2->setFont(bold);
-    Label2->setGeometry(216, 4, 200, 16);
+    Label2 = boldLabel("Label2", "Valor da Busca", 216);
     EValorBusca = create<TKvEdit>(QStringLiteral("EValorBusca"), Panel1);
     EValorBusca->setGeometry(216, 21, 575, 22);
     GridBusca = create<TKvDBGrid>(QStringLiteral("GridBusca"));

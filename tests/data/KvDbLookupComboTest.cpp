@@ -28,12 +28,19 @@ protected:
         const QVariant yes = true;
         describe(QStringLiteral("grupos"), QStringLiteral("codgrupo"), {{QStringLiteral("IdentificadorPrincipal"), yes}});
         describe(QStringLiteral("grupos"), QStringLiteral("nome"), {{QStringLiteral("CampoBusca"), yes}});
-        combo = form.create<TKvDbLookupCombo>(QStringLiteral("CbGrupo"));
-        combo->setTabela(QStringLiteral("GRUPOS"));
-        combo->setLookupField(QStringLiteral("codgrupo"));
-        combo->setLookupDisplay(QStringLiteral("nome"));
-        combo->setKvDataCenter(&hub);
-        combo->setAutoCreateMasterSource(true);
+        combo = makeCombo(form, "CbGrupo", "GRUPOS", "codgrupo");
+    }
+
+    // A combo with an automatic list of `table`, showing "nome".
+    TKvDbLookupCombo *makeCombo(TForm &on, const char *name, const char *table, const char *key)
+    {
+        auto *made = on.create<TKvDbLookupCombo>(QLatin1String(name));
+        made->setTabela(QLatin1String(table));
+        made->setLookupField(QLatin1String(key));
+        made->setLookupDisplay(QStringLiteral("nome"));
+        made->setKvDataCenter(&hub);
+        made->setAutoCreateMasterSource(true);
+        return made;
     }
 
     QStringList items() const
@@ -75,12 +82,7 @@ TEST_P(KvDbLookupComboTest, TheListIsBuiltFromTheTableInLowerCaseAndWhereSQl)
     for (const Case &c : {Case{"where codgrupo like 'CA%' ", false}, Case{"where codfilial = 3", true}}) {
         SCOPED_TRACE(c.where);
         TForm other;
-        auto *narrow = other.create<TKvDbLookupCombo>(QStringLiteral("CbNarrow"));
-        narrow->setTabela(QStringLiteral("grupos"));
-        narrow->setLookupField(QStringLiteral("codgrupo"));
-        narrow->setLookupDisplay(QStringLiteral("nome"));
-        narrow->setKvDataCenter(&hub);
-        narrow->setAutoCreateMasterSource(true);
+        TKvDbLookupCombo *narrow = makeCombo(other, "CbNarrow", "grupos", "codgrupo");
         narrow->setWhereSQl(QLatin1String(c.where));
         EXPECT_EQ(runGuarded([&] { other.LoadedAll(); }), !c.fails);
         if (!c.fails)
@@ -107,12 +109,7 @@ TEST_P(KvDbLookupComboTest, WithoutAutomaticListNothingIsBuiltAndMissingPartsAre
     };
     for (const Case &c : cases) {
         TForm other;
-        auto *bad = other.create<TKvDbLookupCombo>(QStringLiteral("CbOutro"));
-        bad->setTabela(QStringLiteral("grupos"));
-        bad->setLookupField(QStringLiteral("codgrupo"));
-        bad->setLookupDisplay(QStringLiteral("nome"));
-        bad->setKvDataCenter(&hub);
-        bad->setAutoCreateMasterSource(true);
+        TKvDbLookupCombo *bad = makeCombo(other, "CbOutro", "grupos", "codgrupo");
         c.spoil(bad);
         sink->messages.clear();
         EXPECT_FALSE(runGuarded([&] { other.LoadedAll(); }));
@@ -248,12 +245,7 @@ TEST_P(KvDbLookupComboTest, ADetailListFollowsItsMastersKey)
                            "varchar(4))"));
     for (const char *row : {"('S1', 'Polo', 'CAM')", "('S2', 'Social', 'CAM')", "('S3', 'Tênis', 'CAL')"})
         db.exec(QStringLiteral("insert into subgrupos values ") + QString::fromUtf8(row));
-    auto *detail = form.create<TKvDbLookupCombo>(QStringLiteral("CbSub"));
-    detail->setTabela(QStringLiteral("subgrupos"));
-    detail->setLookupField(QStringLiteral("codsub"));
-    detail->setLookupDisplay(QStringLiteral("nome"));
-    detail->setKvDataCenter(&hub);
-    detail->setAutoCreateMasterSource(true);
+    TKvDbLookupCombo *detail = makeCombo(form, "CbSub", "subgrupos", "codsub");
     detail->setMasterListSource(combo);
     form.LoadedAll();
     combo->setValue(QStringLiteral("CAM"));
