@@ -1,5 +1,6 @@
 #include "DemoForms.h"
 
+#include "DemoMerchandise.h"
 #include "DemoSettings.h"
 
 #include "data/KvCodControl.h"
@@ -275,6 +276,18 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     auto *navigator = form->create<TKvDbNavigator>(QStringLiteral("NavMerc"));
     setBounds(navigator, 8, 380, 300, 28);
     navigator->setDataSource(source);
+
+    // The merchandise maintenance window, on the same connection; the list reads its changes.
+    auto *maintenance = form->create<TBitBtn>(QStringLiteral("BManutencao"));
+    maintenance->setText(QStringLiteral("Manutenção..."));
+    setBounds(maintenance, 316, 380, 120, 28);
+    QObject::connect(maintenance, &QToolButton::clicked, form.get(), [connection, merc, owner = form.get()] {
+        runGuarded([&] {
+            const std::unique_ptr<TForm> window = CreateMerchandiseMaintenanceWindow(connection, owner);
+            window->exec();
+            merc->Refresh();
+        });
+    });
 
     auto *aux = form->create<TQuery>(QStringLiteral("QAux"));
     aux->setDatabaseName(QStringLiteral("Tovo"));

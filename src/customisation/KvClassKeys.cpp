@@ -5,6 +5,7 @@
 #include "data/KvCallDll.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
+#include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
@@ -138,6 +139,48 @@ QObject *restoreDataAwareEdit(TKvFormDesigner &d, QObject *component, const QStr
     if (charCase >= TDBEdit::ecNormal && charCase <= TDBEdit::ecLowerCase)
         edit->setCharCase(static_cast<TDBEdit::TEditCharCase>(charCase));
     return edit;
+}
+
+// The keys that every lookup combo shares after its list: how the drop-down shows the rows.
+void restoreLookupList(TKvFormDesigner &d, TRxDBLookupCombo *combo, const QString &section)
+{
+    combo->setDisplayAllFields(d.ReadBool(section, QStringLiteral("DisplayAllFiles"), false));
+    combo->setListStyle(d.ReadInteger(section, QStringLiteral("ListStyle"), 0) == 0 ? TRxDBLookupCombo::lsFixed
+                                                                                  : TRxDBLookupCombo::lsDelimited);
+}
+
+QObject *restoreLookupCombo(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *combo = as<TRxDBLookupCombo>(component);
+    restoreDataLink(d, combo, section);
+    combo->setLookupSource(d.FindDataSource(combo->LookupSource(), d.ReadString(section, QStringLiteral("LookupSource"))));
+    combo->setLookupField(d.ReadString(section, QStringLiteral("LookupField")));
+    combo->setLookupDisplay(d.ReadString(section, QStringLiteral("LookupDisplay")));
+    restoreLookupList(d, combo, section);
+    d.RestoreControl(combo, section);
+    return combo;
+}
+
+// The family's combo also reads the list keys of the older list combo ("ListSource",
+// "KeyField", "ListField") where the lookup keys give nothing.
+QObject *restoreKvLookupCombo(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *combo = as<TKvDbLookupCombo>(component);
+    restoreDataLink(d, combo, section);
+    TDataSource *source = d.FindDataSource(combo->LookupSource(), d.ReadString(section, QStringLiteral("LookupSource")));
+    if (!source)
+        source = d.FindDataSource(nullptr, d.ReadString(section, QStringLiteral("ListSource")));
+    QString field = d.ReadString(section, QStringLiteral("LookupField"));
+    if (field.isEmpty())
+        field = d.ReadString(section, QStringLiteral("KeyField"));
+    QString display = d.ReadString(section, QStringLiteral("LookupDisplay"));
+    if (display.isEmpty())
+        display = d.ReadString(section, QStringLiteral("ListField"));
+    combo->setLookupSource(source);
+    combo->setLookupDisplay(display);
+    combo->setLookupField(field);
+    d.RestoreControl(combo, section);
+    return combo;
 }
 
 QObject *restoreRadioGroup(TKvFormDesigner &d, QObject *component, const QString &section)
@@ -376,6 +419,8 @@ const TKeySetRow KeySets[] = {
     {"TTable", restoreTable, "TTable"},
     {"TQuery", restoreQuery, "TQuery"},
     {"TKvDbEdit", restoreDataAwareEdit, "TKvDbEdit"},
+    {"TRxDBLookupCombo", restoreLookupCombo, "TRxDBLookupCombo"},
+    {"TKvDbLookupCombo", restoreKvLookupCombo, "TKvDbLookupCombo"},
     {"TKvDBRadioGroup", restoreRadioGroup, "TKvDBRadioGroup"},
     {"TDBText", restoreDataText, "TDBText"},
     {"TKvDbDateEdit", restoreDateEdit, "TKvDbDateEdit"},

@@ -4,11 +4,13 @@
 #include "customisation/KvClassKeys.h"
 #include "customisation/KvReferences.h"
 #include "customisation/ObjectInspector.h"
+#include "data/KvCadCadastro.h"
 #include "data/KvCallDll.h"
 #include "data/KvCodControl.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
+#include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
@@ -90,6 +92,8 @@ void RegisterCustomClasses()
     RegisterKvLookupData();
     RegisterKvCodControl();
     RegisterKvUser();
+    RegisterKvDbLookupCombo();
+    RegisterKvCadCadastro();
     // Fields live only inside their datasets: these names are known, never created.
     for (const char *abstractField : {"TField", "TNumericField"})
         RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });

@@ -196,4 +196,12 @@ Variant NextMaxCode(TDataSet *query, const QString &table, const QString &field,
     return Variant::integer(max->AsInteger() + 1);
 }
 
+void CheckSqlNames(const QObject *component, const QStringList &names)
+{
+    for (const QString &name : names)
+        if (!IsPlainIdentifier(name))
+            MsgAbortText(QStringLiteral("Nome inválido em ") + (component ? component->objectName() : QString()) +
+                         QStringLiteral(": \"") + name + u'"');
+}
+
 } // namespace kv

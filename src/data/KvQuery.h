@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
@@ -72,5 +73,10 @@ void KvSql(TDataSet *dataSet, const QString &statement, const QList<Variant> &va
 // clause or empty), or 1 when there is none, as an integer variant. Runs on `query` by KvSql.
 Variant NextMaxCode(TDataSet *query, const QString &table, const QString &field,
                     const QString &condition = {});
+
+// Table and field names that a component puts into a statement's text must be plain
+// identifiers (letters, digits, "_", "."): any other ends the operation with a message that
+// names the component and the name.
+void CheckSqlNames(const QObject *component, const QStringList &names);
 
 } // namespace kv

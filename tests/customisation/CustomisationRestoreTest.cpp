@@ -5,6 +5,7 @@
 #include "data/KvLookupData.h"
 #include "platform/db/Bde.h"
 #include "data/KvDbEdit.h"
+#include "data/KvDbLookupCombo.h"
 #include "host/Main.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
@@ -491,3 +492,33 @@ TEST_F(RestoreTest, LookupDataAppendsTheMappingsOfTheFileToItsOwn)
 }
 
 } // namespace
+TEST_F(RestoreTest, LookupCombosTakeTheirListKeysAndTheFamilysComboFallsBackToTheListKeys)
+{
+    auto *groups = form->create<TDataSource>(QStringLiteral("DsGrupos"));
+    auto *merc = form->create<TDataSource>(QStringLiteral("DsMerc"));
+    writeForm("[CbPlain]\nClassName=TRxDBLookupCombo\nParent=Form1\nDataSource=DsMerc\nDataField=codgrupo\n"
+              "LookupSource=DsGrupos\nLookupField=codgrupo\nLookupDisplay=nome\nDisplayAllFiles=1\nListStyle=2\n"
+              "Width=150\n"
+              "[CbKv]\nClassName=TKvDbLookupCombo\nParent=Form1\nDataSource=DsMerc\nDataField=codgrupo\n"
+              "ListSource=DsGrupos\nKeyField=codgrupo\nListField=nome\nLookupDisplay=nome;codgrupo\n");
+    show();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+    auto *plain = component<TRxDBLookupCombo>("CbPlain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->DataSource(), merc);
+    EXPECT_EQ(plain->DataField(), QStringLiteral("codgrupo"));
+    EXPECT_EQ(plain->LookupSource(), groups);
+    EXPECT_EQ(plain->LookupField(), QStringLiteral("codgrupo"));
+    EXPECT_EQ(plain->LookupDisplay(), QStringLiteral("nome"));
+    EXPECT_TRUE(plain->DisplayAllFields());
+    EXPECT_EQ(plain->ListStyle(), TRxDBLookupCombo::lsDelimited);
+    EXPECT_EQ(plain->width(), 150);
+    auto *kv = component<TKvDbLookupCombo>("CbKv");
+    ASSERT_NE(kv, nullptr);
+    EXPECT_EQ(kv->DataSource(), merc);
+    // "ListSource" and "KeyField" stand in for the missing lookup keys; a lookup key wins.
+    EXPECT_EQ(kv->LookupSource(), groups);
+    EXPECT_EQ(kv->LookupField(), QStringLiteral("codgrupo"));
+    EXPECT_EQ(kv->LookupDisplay(), QStringLiteral("nome;codgrupo"));
+    EXPECT_EQ(kv->parentWidget(), form.get());
+}

@@ -979,8 +979,179 @@ void TDBNavigator::updateButtons()
 
 // ---- Registration ---------------------------------------------------------------------------
 
+// ---- TRxDBLookupCombo -----------------------------------------------------------------------
+
+TRxDBLookupCombo::TRxDBLookupCombo(QWidget *parent) : TComboBox(parent)
+{
+    setEditable(false);
+    link_.OnDataChange = [this] { showField(); };
+    link_.OnUpdateData = [this] { link_.Field()->setText(value_); };
+    connect(this, &QComboBox::activated, this, &TRxDBLookupCombo::chosen);
+}
+
+void TRxDBLookupCombo::setLookupSource(TDataSource *source)
+{
+    if (source == lookupSource_)
+        return;
+    if (lookupSource_)
+        disconnect(lookupSource_, nullptr, this, nullptr);
+    lookupSource_ = source;
+    if (source) {
+        connect(source, &TDataSource::dataChange, this, &TRxDBLookupCombo::listChanged);
+        connect(source, &TDataSource::stateChange, this, &TRxDBLookupCombo::RefreshList);
+        connect(source, &QObject::destroyed, this, &TRxDBLookupCombo::RefreshList);
+    }
+    RefreshList();
+}
+
+void TRxDBLookupCombo::setLookupField(const QString &name)
+{
+    lookupField_ = name;
+    RefreshList();
+}
+
+void TRxDBLookupCombo::setLookupDisplay(const QString &names)
+{
+    lookupDisplay_ = names;
+    RefreshList();
+}
+
+void TRxDBLookupCombo::setDisplayAllFields(bool value)
+{
+    displayAllFields_ = value;
+    RefreshList();
+}
+
+void TRxDBLookupCombo::setListStyle(TLookupListStyle style)
+{
+    listStyle_ = style;
+    RefreshList();
+}
+
+void TRxDBLookupCombo::listChanged(TField *field)
+{
+    // A change of one field of the list's current row is no change of its rows.
+    if (!field && !showing_)
+        RefreshList();
+}
+
+QString TRxDBLookupCombo::rowText(TDataSet *list) const
+{
+    QList<TField *> shown;
+    if (displayAllFields_) {
+        shown = list->Fields();
+    } else {
+        for (const QString &name : lookupDisplay_.split(u';', Qt::SkipEmptyParts))
+            if (TField *f = list->FindField(name.trimmed()))
+                shown.append(f);
+    }
+    QStringList parts;
+    for (int i = 0; i < shown.size(); ++i) {
+        QString text = shown[i]->DisplayText();
+        if (listStyle_ == lsFixed && i + 1 < shown.size())
+            text = text.leftJustified(shown[i]->DisplayWidth());
+        parts.append(text);
+    }
+    return parts.join(listStyle_ == lsFixed ? QStringLiteral(" ") : QStringLiteral(" | "));
+}
+
+void TRxDBLookupCombo::RefreshList()
+{
+    const QScopedValueRollback<bool> showing(showing_, true);
+    clear();
+    keys_.clear();
+    TDataSet *list = lookupSource_ ? lookupSource_->DataSet() : nullptr;
+    TField *key = list && list->Active() ? list->FindField(lookupField_) : nullptr;
+    if (key) {
+        for (int row = 0; row < list->RecordCount(); ++row) {
+            const TDataSet::RowScope scope(list, row);
+            keys_.append(key->AsString());
+            addItem(rowText(list));
+        }
+    }
+    selectValue();
+}
+
+void TRxDBLookupCombo::selectValue()
+{
+    const QScopedValueRollback<bool> showing(showing_, true);
+    setCurrentIndex(value_.isEmpty() ? -1 : static_cast<int>(keys_.indexOf(value_)));
+}
+
+void TRxDBLookupCombo::moveList()
+{
+    TDataSet *list = lookupSource_ ? lookupSource_->DataSet() : nullptr;
+    const int row = static_cast<int>(keys_.indexOf(value_));
+    if (!list || row < 0 || list->RecNo() == row + 1)
+        return;
+    const QScopedValueRollback<bool> showing(showing_, true);
+    list->setRecNo(row + 1);
+}
+
+void TRxDBLookupCombo::setValue(const QString &key)
+{
+    if (link_.Field() && !showing_) {
+        if (!link_.Edit()) {
+            selectValue();
+            return;
+        }
+        link_.Modified();
+    }
+    const bool changed = key != value_;
+    value_ = key;
+    selectValue();
+    moveList();
+    if (link_.Field() && !showing_)
+        link_.UpdateRecord();
+    if (changed)
+        emit valueChanged();
+}
+
+void TRxDBLookupCombo::chosen(int index)
+{
+    if (index >= 0 && index < keys_.size())
+        setValue(keys_[index]);
+}
+
+void TRxDBLookupCombo::showField()
+{
+    const TField *field = link_.Field();
+    const QString key = field ? field->AsString() : QString();
+    const QScopedValueRollback<bool> showing(showing_, true);
+    setValue(key);
+}
+
+void TRxDBLookupCombo::showPopup()
+{
+    if (!link_.DataSource() || link_.Edit())
+        TComboBox::showPopup();
+}
+
+void TRxDBLookupCombo::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool choosing = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                          key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End ||
+                          IsEditingKey(event);
+    if (choosing && link_.DataSource() && !link_.Edit()) {
+        event->ignore();
+        return;
+    }
+    const int before = currentIndex();
+    TComboBox::keyPressEvent(event);
+    if (currentIndex() != before)
+        chosen(currentIndex());
+}
+
+void TRxDBLookupCombo::focusOutEvent(QFocusEvent *event)
+{
+    TComboBox::focusOutEvent(event);
+    writeOnExit(this, link_, event);
+}
+
 void RegisterDataAwareControls()
 {
+    RegisterControlClass<TRxDBLookupCombo>("TRxDBLookupCombo");
     RegisterControlClass<TDBEdit>("TDBEdit");
     RegisterControlClass<TDBMemo>("TDBMemo");
     RegisterControlClass<TDBText>("TDBText");

@@ -424,6 +424,84 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBNavigator::TNavButtonSet)
 
+// Lookup combo: its value is a key of the list dataset (LookupSource), and it shows the
+// LookupDisplay fields (names separated by ";", or every field with DisplayAllFields) of the
+// row whose LookupField holds it. Bound to a field, it shows the field's value and a choice
+// writes the key into the field. The drop-down lists every row of the list dataset, read again
+// whenever that dataset changes; choosing a key also moves the list dataset to its row, so that
+// details of the list follow.
+class TRxDBLookupCombo : public TComboBox, public TFieldDataLinkControl {
+    Q_OBJECT
+    Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
+    Q_PROPERTY(QString DataField READ DataField WRITE setDataField)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
+    Q_PROPERTY(kv::TDataSource *LookupSource READ LookupSource WRITE setLookupSource)
+    Q_PROPERTY(QString LookupField READ LookupField WRITE setLookupField)
+    Q_PROPERTY(QString LookupDisplay READ LookupDisplay WRITE setLookupDisplay)
+    Q_PROPERTY(QString Value READ Value WRITE setValue)
+    Q_PROPERTY(bool DisplayAllFields READ DisplayAllFields WRITE setDisplayAllFields)
+    Q_PROPERTY(TLookupListStyle ListStyle READ ListStyle WRITE setListStyle)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+public:
+    enum TLookupListStyle { lsFixed, lsDelimited };
+    Q_ENUM(TLookupListStyle)
+
+    explicit TRxDBLookupCombo(QWidget *parent = nullptr);
+
+    // Emptied when the data source is destroyed.
+    TDataSource *LookupSource() const { return lookupSource_; }
+    void setLookupSource(TDataSource *source);
+    const QString &LookupField() const { return lookupField_; }
+    void setLookupField(const QString &name);
+    const QString &LookupDisplay() const { return lookupDisplay_; }
+    void setLookupDisplay(const QString &names);
+    bool DisplayAllFields() const { return displayAllFields_; }
+    void setDisplayAllFields(bool value);
+    // Fixed: each display field but the last padded to its display width; delimited: " | "
+    // between them.
+    TLookupListStyle ListStyle() const { return listStyle_; }
+    void setListStyle(TLookupListStyle style);
+    QColor Color() const { return controlColor(this); }
+    void setColor(const QColor &c) { setControlColor(this, c); }
+
+    // The key chosen, as text; empty when none.
+    const QString &Value() const { return value_; }
+    // Chooses a key; bound to a field, the dataset is put into edit and the field takes it.
+    void setValue(const QString &key);
+    // The text shown for the current key (empty when the list has no such row).
+    QString DisplayValue() const { return currentText(); }
+    // Reads the list dataset's rows into the drop-down again.
+    void RefreshList();
+
+    void showPopup() override;
+
+signals:
+    // The value changed, by the user or by code.
+    void valueChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void showField();
+    void listChanged(TField *field);
+    void chosen(int index);
+    void selectValue();
+    void moveList();
+    QString rowText(TDataSet *list) const;
+
+    QPointer<TDataSource> lookupSource_;
+    QString lookupField_;
+    QString lookupDisplay_;
+    bool displayAllFields_ = false;
+    TLookupListStyle listStyle_ = lsFixed;
+    QString value_;
+    // The key of each item, in item order.
+    QStringList keys_;
+    bool showing_ = false;
+};
+
 // Registers the data-aware controls above and the grid (DbGrid.h) under their class names.
 // Safe to call more than once.
 void RegisterDataAwareControls();
