@@ -202,9 +202,17 @@ int controlTabOrder(const QWidget *control)
 
 void setControlTabOrder(QWidget *control, int order)
 {
-    QList<QWidget *> controls = tabOrderOf(control->parentWidget());
+    QWidget *parent = control->parentWidget();
+    QList<QWidget *> controls = tabOrderOf(parent);
     controls.removeAll(control);
     controls.insert(qBound(0, order, static_cast<int>(controls.size())), control);
+    // The order is a cycle through the parent: the first control goes right after the parent,
+    // which takes the focus for that moment only (the chain is not changed for widgets
+    // without a focus policy).
+    const Qt::FocusPolicy parentPolicy = parent->focusPolicy();
+    parent->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(parent, controls.first());
+    parent->setFocusPolicy(parentPolicy);
     for (qsizetype i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
 }

@@ -263,3 +263,33 @@ TEST(Controls, FontComboKeepsANameThatIsNotInstalled)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Controls, TabOrderPlacesAControlAmongItsParentsControls)
+{
+    TForm form;
+    auto *a = form.create<TEdit>(QStringLiteral("A"));
+    auto *b = form.create<TRxSpinEdit>(QStringLiteral("B"));
+    auto *c = form.create<TEdit>(QStringLiteral("C"));
+    const auto order = [&] {
+        return QList<int>{controlTabOrder(a), controlTabOrder(b), controlTabOrder(c)};
+    };
+    ASSERT_EQ(order(), (QList<int>{0, 1, 2}));
+    struct Move {
+        QWidget *control;
+        int to;
+        QList<int> expected; // places of A, B and C afterwards
+    };
+    for (const Move &m : {Move{c, 0, {1, 2, 0}}, Move{c, 2, {0, 1, 2}}, Move{a, 2, {2, 0, 1}}, Move{b, 0, {2, 0, 1}},
+                          Move{a, 0, {0, 1, 2}}, Move{b, 9, {0, 2, 1}}}) {
+        SCOPED_TRACE(m.control->objectName().toStdString() + " to " + std::to_string(m.to));
+        setControlTabOrder(m.control, m.to);
+        EXPECT_EQ(order(), m.expected);
+    }
+    // Tab follows the order: from A to C, whose next stop is the spin edit.
+    EXPECT_EQ(a->nextInFocusChain(), c);
+    EXPECT_EQ(c->nextInFocusChain(), b);
+}
+
+} // namespace
