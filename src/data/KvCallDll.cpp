@@ -1,5 +1,6 @@
 #include "data/KvCallDll.h"
 
+#include "data/KvDbGrid.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
@@ -315,9 +316,13 @@ void TKvCallDll::TakeOver()
     case EaAfterDelete:
         takeOverDataSet(&TDataSet::AfterDelete, "SetAfterDelete");
         break;
-    case EaCollExit:
-        // No grid class is accepted yet.
-        Refuse("SetOnCollExit");
+    case EaCollExit: {
+        auto *grid = qobject_cast<TKvDBGrid *>(target);
+        if (!grid)
+            Refuse("SetOnCollExit");
+        takeOverHandler(grid, grid->OnColExit, replaced_, this);
+        break;
+    }
     case EaBeforeDelete:
         takeOverDataSet(&TDataSet::BeforeDelete, "SetBeforeDelete");
         break;

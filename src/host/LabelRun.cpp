@@ -202,6 +202,7 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
         });
     }
     if (batch.dumpComponents) {
+        d.SaveSettings = false;
         d.setAttribute(Qt::WA_DontShowOnScreen, true);
         d.show();
         for (const QString &line : ComponentListing(d))

@@ -310,6 +310,8 @@ void TMainBarcode::FormShow()
     delete confs_.data();
     confs_ = new TConfs();
     Confs = confs_;
+    if (!SaveSettings)
+        Confs->Conf->setActive(false);
     Confs->close();
 }
 

@@ -59,6 +59,9 @@ public:
     void PrintSheet();
     // Batch use has no operator to close a preview: one copy then prints directly.
     bool SkipPreview = false;
+    // Off, the dialog and the configuration dialog it makes leave the settings file as it was
+    // (the batch listing of the components).
+    bool SaveSettings = true;
     // The DPL stream of six labels for the thermal printer, written to Com in one write.
     void PrintThermalJob();
     // The additional-data records of one label column, one per memo line, for the band whose

@@ -76,7 +76,7 @@ Finished runToEnd(QProcess &process, const QString &program, const QStringList &
 
 // Runs a compiled example unattended against the built library, in a family of its own, and
 // gives the settings file that the dialog saved when it closed.
-QByteArray runExample(const QString &program, const QProcessEnvironment &extra = {})
+QByteArray runExample(const QString &program, const QProcessEnvironment &extra = {}, const QStringList &unset = {})
 {
     QTemporaryDir work;
     EXPECT_TRUE(work.isValid());
@@ -90,6 +90,8 @@ QByteArray runExample(const QString &program, const QProcessEnvironment &extra =
     env.insert(QStringLiteral("KV_MESSAGES"), QStringLiteral("stderr"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(extra);
+    for (const QString &name : unset)
+        env.remove(name);
     example.setProcessEnvironment(env);
     const Finished ran = runToEnd(example, program, {});
     EXPECT_TRUE(ran.ended) << ran.output.toStdString();
@@ -133,13 +135,18 @@ TEST(ReadmeExample, PascalCompilesWithTheUnitAndFillsTheDialogFromItsSlots)
     // in: the program starts with the runtime preloaded instead.
     QStringList options;
     QProcessEnvironment runtime;
+    QStringList unset;
     if (!QStringLiteral(KV_SANITIZER_RUNTIME).isEmpty()) {
         options << QStringLiteral("-k--allow-shlib-undefined");
         runtime.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KV_SANITIZER_RUNTIME));
+        // With the runtime preloaded into a program that fpc started, libcups's printer browsing
+        // (avahi) blocks for good on the C library's locale lock; the test's private CUPS
+        // scheduler is left out of this run so that no browsing starts.
+        unset << QStringLiteral("CUPS_SERVER") << QStringLiteral("CUPS_SERVERROOT");
     }
     const FpcRun built = compilePascal(source, work.path(), options);
     ASSERT_TRUE(built.built) << built.output.toStdString();
-    const QByteArray settings = runExample(work.filePath(QStringLiteral("example")), runtime);
+    const QByteArray settings = runExample(work.filePath(QStringLiteral("example")), runtime, unset);
     expectProductSaved(settings);
     EXPECT_TRUE(settings.contains("\neGrade_Text=M\n")) << settings.toStdString();
 }

@@ -1,4 +1,5 @@
 #include "data/KvCallDll.h"
+#include "data/KvDbGrid.h"
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
@@ -250,6 +251,18 @@ TEST_F(KvCallDllTest, EachTakeOverRowCallsThePluginOncePerEvent)
              auto *field = static_cast<TField *>(t);
              field->DataSet()->Edit();
              field->setAsString(field->AsString() + u'x');
+         }},
+        {"grid column exit", TKvCallDll::EaCollExit,
+         [](TForm &f) {
+             auto *grid = f.create<TKvDBGrid>(QStringLiteral("Grade"));
+             for (const char *field : {"Codigo", "Nome"})
+                 grid->Columns().Add()->setFieldName(QLatin1String(field));
+             return grid;
+         },
+         [](QObject *t) {
+             // Onto the first column (where a new grid may already stand), then off it.
+             static_cast<TKvDBGrid *>(t)->setSelectedIndex(0);
+             static_cast<TKvDBGrid *>(t)->setSelectedIndex(1);
          }},
         {"after delete", TKvCallDll::EaAfterDelete, makeDataSet, [](QObject *t) { static_cast<TDataSet *>(t)->Delete(); }},
         {"before delete", TKvCallDll::EaBeforeDelete, makeDataSet,
