@@ -257,12 +257,12 @@ TEST_F(KvCallDllTest, EachTakeOverRowCallsThePluginOncePerEvent)
              auto *grid = f.create<TKvDBGrid>(QStringLiteral("Grade"));
              for (const char *field : {"Codigo", "Nome"})
                  grid->Columns().Add()->setFieldName(QLatin1String(field));
+             grid->setSelectedIndex(0);
              return grid;
          },
          [](QObject *t) {
-             // Onto the first column (where a new grid may already stand), then off it.
-             static_cast<TKvDBGrid *>(t)->setSelectedIndex(0);
-             static_cast<TKvDBGrid *>(t)->setSelectedIndex(1);
+             auto *grid = static_cast<TKvDBGrid *>(t);
+             grid->setSelectedIndex(1 - grid->SelectedIndex());
          }},
         {"after delete", TKvCallDll::EaAfterDelete, makeDataSet, [](QObject *t) { static_cast<TDataSet *>(t)->Delete(); }},
         {"before delete", TKvCallDll::EaBeforeDelete, makeDataSet,
