@@ -15,29 +15,32 @@
 
 namespace {
 
+// Section names are short, so that 2000 of them fit the 16384 characters in which the
+// names of a file's sections are read.
 QByteArray customisationFile(int sections)
 {
     QByteArray text;
     for (int i = 0; i < sections; ++i) {
         const QByteArray n = QByteArray::number(i);
+        const QByteArray place = QByteArray::number(i);
         switch (i % 4) {
         case 0:
-            text += "[Panel" + n + "]\r\nTop=" + n + "\r\nLeft=8\r\nParent=Form1\r\nVisible=1\r\nEnabled=1\r\n"
-                    "ClassName=TPanel\r\nTabStop=0\r\nTabOrder=" + n + "\r\nWidth=185\r\nHeight=41\r\nAlign=0\r\n"
+            text += "[P" + n + "]\r\nTop=" + place + "\r\nLeft=8\r\nParent=Form1\r\nVisible=1\r\nEnabled=1\r\n"
+                    "ClassName=TPanel\r\nTabStop=0\r\nTabOrder=" + place + "\r\nWidth=185\r\nHeight=41\r\nAlign=0\r\n"
                     "Caption=Painel " + n + "\r\n\r\n";
             break;
         case 1:
-            text += "[Edit" + n + "]\r\nTop=10\r\nLeft=16\r\nParent=Panel" + QByteArray::number(i - 1) +
+            text += "[E" + n + "]\r\nTop=10\r\nLeft=16\r\nParent=P" + QByteArray::number(i - 1) +
                     "\r\nVisible=1\r\nEnabled=1\r\nClassName=TEdit\r\nTabStop=1\r\nTabOrder=0\r\nWidth=121\r\n"
                     "Height=21\r\nAlign=0\r\nText=Texto " + n + "\r\n\r\n";
             break;
         case 2:
-            text += "[Label" + n + "]\r\nTop=2\r\nLeft=2\r\nParent=Panel" + QByteArray::number(i - 2) +
+            text += "[L" + n + "]\r\nTop=2\r\nLeft=2\r\nParent=P" + QByteArray::number(i - 2) +
                     "\r\nVisible=1\r\nEnabled=1\r\nClassName=TLabel\r\nAlign=0\r\nCaption=Rótulo " + n +
                     "\r\nFontName=DejaVu Sans\r\nFontSize=8\r\nFontColor=0\r\n\r\n";
             break;
         default:
-            text += "[DataSource" + n + "]\r\nDataSet=\r\nName=DataSource" + n + "\r\nClassName=TDataSource\r\n\r\n";
+            text += "[D" + n + "]\r\nDataSet=\r\nName=D" + n + "\r\nClassName=TDataSource\r\n\r\n";
         }
     }
     return text;
@@ -87,9 +90,12 @@ void BM_RestoreForm(benchmark::State &state)
         state.ResumeTiming();
         designer->RestoreForm();
         state.PauseTiming();
-        if (form->ComponentCount() != sections + 1)
-            state.SkipWithError("the restore did not create every section's component");
+        const bool complete = form->ComponentCount() == sections + 1;
         form.reset();
+        if (!complete) {
+            state.SkipWithError("the restore did not create every section's component");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetComplexityN(sections);
