@@ -451,20 +451,35 @@ void TMemo::setLines(const QStringList &lines)
     setPlainText(plain);
 }
 
+namespace {
+
+// The face of a container: the palette's Window role, painted by the container itself.
+QColor faceColour(const QWidget *control)
+{
+    return control->palette().color(QPalette::Active, QPalette::Window);
+}
+
+void setFaceColour(QWidget *control, const QColor &c)
+{
+    QPalette p = control->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Window, c);
+    control->setPalette(p);
+    control->setAutoFillBackground(true);
+}
+
+} // namespace
+
 TGroupBox::TGroupBox(QWidget *parent) : QGroupBox(parent) {}
 
 QColor TGroupBox::Color() const
 {
-    return palette().color(QPalette::Active, QPalette::Window);
+    return faceColour(this);
 }
 
 void TGroupBox::setColor(const QColor &c)
 {
-    QPalette p = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::Window, c);
-    setPalette(p);
-    setAutoFillBackground(true);
+    setFaceColour(this, c);
 }
 
 TImage::TImage(QWidget *parent) : QLabel(parent)
@@ -500,16 +515,12 @@ void TPanel::setCaption(const QString &caption)
 
 QColor TPanel::Color() const
 {
-    return palette().color(QPalette::Active, QPalette::Window);
+    return faceColour(this);
 }
 
 void TPanel::setColor(const QColor &c)
 {
-    QPalette p = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::Window, c);
-    setPalette(p);
-    setAutoFillBackground(true);
+    setFaceColour(this, c);
 }
 
 void TPanel::paintEvent(QPaintEvent *event)
