@@ -100,7 +100,7 @@ void BM_RestoreForm(benchmark::State &state)
     }
     state.SetComplexityN(sections);
 }
-BENCHMARK(BM_RestoreForm)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_RestoreForm)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
 

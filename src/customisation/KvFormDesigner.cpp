@@ -310,6 +310,7 @@ void TKvFormDesigner::RestoreForm()
         std::unique_ptr<IniFile> &file;
         ~CloseFile() { file.reset(); }
     } closeFile{restoreFile_};
+    const TabOrderBatch tabOrders;
     for (const QString &name : SectionNames(*restoreFile_))
         RestoreComponent(name);
 }

@@ -160,6 +160,33 @@ TEST_F(RestoreTest, AlignedControlsFollowTheirParent)
     EXPECT_EQ(component<TPanel>("Panel1")->geometry(), QRect(0, 350, 500, 50));
 }
 
+TEST_F(RestoreTest, TabOrdersOfTheFileReachTheFormEvenWhenTheRestoreStops)
+{
+    auto *first = form->create<TEdit>(QStringLiteral("Edit1"));
+    auto *second = form->create<TEdit>(QStringLiteral("Edit2"));
+    writeForm("[Edit9]\nClassName=TEdit\nParent=Form1\nTabOrder=0\n"
+              "[Edit1]\nParent=Form1\nTabOrder=2\n"
+              "[Panel1]\nClassName=TPanel\nParent=Form1\nTabOrder=1\n"
+              "[Inner1]\nClassName=TEdit\nParent=Panel1\nTabOrder=1\n"
+              "[Inner2]\nClassName=TEdit\nParent=Panel1\nTabOrder=0\n"
+              "[Broken]\nClassName=TNoSuchClass\n");
+    show();
+    ASSERT_FALSE(errors().isEmpty()); // the unknown class stopped the restore
+    auto *added = component<TEdit>("Edit9");
+    auto *inner1 = component<TEdit>("Inner1");
+    auto *inner2 = component<TEdit>("Inner2");
+    ASSERT_TRUE(added && inner1 && inner2);
+    EXPECT_EQ(controlTabOrder(added), 0);
+    EXPECT_EQ(controlTabOrder(second), 1);
+    EXPECT_EQ(controlTabOrder(first), 2);
+    EXPECT_EQ(controlTabOrder(inner2), 0);
+    EXPECT_EQ(controlTabOrder(inner1), 1);
+    // Tab goes the same way.
+    EXPECT_EQ(added->nextInFocusChain(), second);
+    EXPECT_EQ(second->nextInFocusChain(), first);
+    EXPECT_EQ(inner2->nextInFocusChain(), inner1);
+}
+
 TEST_F(RestoreTest, ReferencesPreferTheDesignedFormThenOtherOpenForms)
 {
     TForm other;

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMetaClassInfo>
 
+#include <algorithm>
+
 #include "platform/core/Messages.h"
 
 namespace kv {
@@ -56,38 +58,73 @@ TForm::~TForm()
     for (QObject *c : std::as_const(components_))
         disconnect(c, nullptr, this, nullptr);
     components_.clear();
+    byName_.clear();
+    indexedName_.clear();
 }
 
 QObject *TForm::FindComponent(const QString &name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (QObject *c : components_)
-        if (c->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    const auto found = byName_.constFind(name.toCaseFolded());
+    if (found == byName_.cend() || found->isEmpty())
+        return nullptr;
+    if (found->size() == 1)
+        return found->first();
+    // Namesakes: the first in ownership order wins.
+    return *std::min_element(found->cbegin(), found->cend(), [this](QObject *a, QObject *b) {
+        return components_.indexOf(a) < components_.indexOf(b);
+    });
+}
+
+void TForm::indexName(QObject *component)
+{
+    const QString folded = component->objectName().toCaseFolded();
+    byName_[folded].append(component);
+    indexedName_.insert(component, folded);
+}
+
+void TForm::unindexName(QObject *component)
+{
+    const auto indexed = indexedName_.constFind(component);
+    if (indexed == indexedName_.cend())
+        return;
+    const auto namesakes = byName_.find(*indexed);
+    namesakes->removeOne(component);
+    if (namesakes->isEmpty())
+        byName_.erase(namesakes);
+    indexedName_.erase(indexed);
 }
 
 void TForm::InsertComponent(QObject *component)
 {
-    if (!component || components_.contains(component))
+    if (!component || indexedName_.contains(component))
         return;
     if (TForm *previous = ownerOf(component))
         previous->RemoveComponent(component);
     components_.append(component);
+    indexName(component);
     component->setProperty(OwnerProperty, QVariant::fromValue(QPointer<QObject>(this)));
     connect(component, &QObject::destroyed, this, [this](QObject *gone) {
         components_.removeAll(gone);
+        unindexName(gone);
         emit componentRemoved(gone);
+    });
+    connect(component, &QObject::objectNameChanged, this, [this, component] {
+        unindexName(component);
+        indexName(component);
     });
     emit componentInserted(component);
 }
 
 void TForm::RemoveComponent(QObject *component)
 {
-    if (components_.removeAll(component) == 0)
+    if (!indexedName_.contains(component))
         return;
+    components_.removeAll(component);
+    unindexName(component);
     disconnect(component, &QObject::destroyed, this, nullptr);
+    disconnect(component, &QObject::objectNameChanged, this, nullptr);
     component->setProperty(OwnerProperty, QVariant());
     emit componentRemoved(component);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -104,7 +105,13 @@ signals:
 private:
     // Runs OnKeyDown for one key press; true when the handler consumed it.
     bool keyDown(QKeyEvent *event);
+    void indexName(QObject *component);
+    void unindexName(QObject *component);
     QList<QObject *> components_;
+    // Names are looked up for every reference a stored customisation makes: an index by the
+    // case-folded name keeps that constant. A name may be held by more than one component.
+    QHash<QString, QList<QObject *>> byName_;
+    QHash<QObject *, QString> indexedName_;
     friend class KeyPreviewFilter;
     bool previewKey(QObject *watched, QEvent *event);
     bool keyPreview_ = false;

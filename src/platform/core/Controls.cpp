@@ -12,10 +12,14 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QSet>
 #include <QStyle>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace kv {
 
@@ -195,26 +199,203 @@ void setControlAlign(QWidget *control, TAlign align)
     aligner->realign();
 }
 
-int controlTabOrder(const QWidget *control)
+namespace {
+
+// The tab orders set while a TabOrderBatch lives. Nothing relinks the focus chain meanwhile, so
+// a window's chain is still the one first looked at, with the widgets made since at its end.
+struct PendingTabOrders {
+    int depth = 0;
+    // Where each widget stood in its window's focus chain; a widget moved to another parent of
+    // the same window keeps its place there.
+    struct ChainPlace {
+        QPointer<QWidget> widget; // null once the widget is gone and its address may be reused
+        QPointer<QWidget> window;
+        qsizetype place;
+    };
+    QHash<const QWidget *, ChainPlace> chainPlaces;
+    struct Chain {
+        QPointer<QWidget> window;
+        qsizetype length;
+    };
+    QList<Chain> chains;
+    struct Order {
+        QPointer<QWidget> parent;
+        // The parent's controls in the focus chain, in their tab order.
+        QList<QPointer<QWidget>> controls;
+        // The parent's children when the order was last brought up to date; while none has
+        // left since, the new ones are those after the last of them.
+        qsizetype childrenSeen = 0;
+        QPointer<QObject> lastChildSeen;
+        quint64 touched = 0;
+    };
+    QHash<const QWidget *, Order> orders;
+    quint64 touches = 0;
+};
+PendingTabOrders *pendingTabOrders = nullptr;
+
+// The length of the window's chain, whose places are noted the first time it is asked for.
+qsizetype placeChainOf(PendingTabOrders &pending, QWidget *window)
 {
-    return static_cast<int>(tabOrderOf(control->parentWidget()).indexOf(const_cast<QWidget *>(control)));
+    for (const PendingTabOrders::Chain &chain : std::as_const(pending.chains))
+        if (chain.window == window)
+            return chain.length;
+    qsizetype place = 0;
+    for (QWidget *w = window; w && !pending.chainPlaces.contains(w); w = w->nextInFocusChain())
+        pending.chainPlaces.insert(w, {w, window, place++});
+    pending.chains.append({window, place});
+    return place;
 }
 
-void setControlTabOrder(QWidget *control, int order)
+bool inFocusChain(const QObject *child)
 {
-    QWidget *parent = control->parentWidget();
-    QList<QWidget *> controls = tabOrderOf(parent);
-    controls.removeAll(control);
-    controls.insert(qBound(0, order, static_cast<int>(controls.size())), control);
+    return child && child->isWidgetType() && !static_cast<const QWidget *>(child)->isWindow() &&
+           static_cast<const QWidget *>(child)->focusPolicy() != Qt::NoFocus;
+}
+
+// The parent's controls in the focus chain, in the order the chain had when the batch first
+// looked at its window: a cycle, read from the parent on. Widgets made since come last.
+QList<QWidget *> chainOrderOf(PendingTabOrders &pending, QWidget *parent)
+{
+    QWidget *window = parent->window();
+    const qsizetype length = placeChainOf(pending, window);
+    const auto placeOf = [&](QWidget *w) -> qsizetype {
+        const auto at = pending.chainPlaces.constFind(w);
+        return at != pending.chainPlaces.cend() && at->widget == w && at->window == window ? at->place : -1;
+    };
+    const qsizetype parentPlace = parent == window ? 0 : placeOf(parent);
+    const qsizetype start = parentPlace < 0 ? length : parentPlace;
+    QList<QPair<qsizetype, QWidget *>> placed;
+    for (QObject *child : parent->children()) {
+        auto *w = static_cast<QWidget *>(child);
+        const qsizetype place = inFocusChain(child) ? placeOf(w) : -1;
+        if (place >= 0)
+            placed.append({place > start ? place - start : place + length - start, w});
+    }
+    std::sort(placed.begin(), placed.end());
+    QList<QWidget *> controls;
+    for (const auto &[place, w] : std::as_const(placed))
+        controls.append(w);
+    return controls;
+}
+
+// The parent's order while a batch lives, brought up to date in place.
+PendingTabOrders::Order &pendingOrderOf(PendingTabOrders &pending, QWidget *parent)
+{
+    PendingTabOrders::Order &order = pending.orders[parent];
+    const QObjectList &children = parent->children();
+    const bool onlyAdded = order.parent == parent && children.size() >= order.childrenSeen &&
+                           (order.childrenSeen == 0 ||
+                            (order.lastChildSeen && children.at(order.childrenSeen - 1) == order.lastChildSeen));
+    if (onlyAdded) {
+        order.controls.removeIf([](const QPointer<QWidget> &c) { return !inFocusChain(c); });
+        for (qsizetype i = order.childrenSeen; i < children.size(); ++i)
+            if (inFocusChain(children.at(i)))
+                order.controls.append(static_cast<QWidget *>(children.at(i)));
+    } else {
+        QList<QWidget *> controls;
+        if (order.parent == parent) {
+            for (const QPointer<QWidget> &c : std::as_const(order.controls))
+                if (inFocusChain(c) && c->parentWidget() == parent)
+                    controls.append(c);
+        } else {
+            controls = chainOrderOf(pending, parent);
+        }
+        const QSet<QWidget *> listed(controls.cbegin(), controls.cend());
+        for (QObject *child : children)
+            if (inFocusChain(child) && !listed.contains(static_cast<QWidget *>(child)))
+                controls.append(static_cast<QWidget *>(child));
+        order.parent = parent;
+        order.controls = QList<QPointer<QWidget>>(controls.cbegin(), controls.cend());
+    }
+    order.childrenSeen = children.size();
+    order.lastChildSeen = children.isEmpty() ? nullptr : children.last();
+    return order;
+}
+
+QList<QWidget *> currentTabOrderOf(QWidget *parent)
+{
+    if (!pendingTabOrders || !parent)
+        return tabOrderOf(parent);
+    const PendingTabOrders::Order &order = pendingOrderOf(*pendingTabOrders, parent);
+    QList<QWidget *> controls(order.controls.cbegin(), order.controls.cend());
+    // Controls that left the focus chain keep their place at the end, as tabOrderOf() lists them.
+    for (QObject *child : parent->children())
+        if (child->isWidgetType() && !inFocusChain(child) && IsWindowedControl(static_cast<QWidget *>(child)) &&
+            !static_cast<QWidget *>(child)->isWindow())
+            controls.append(static_cast<QWidget *>(child));
+    return controls;
+}
+
+// Links the parent's controls that are in the focus chain in the order given.
+void linkTabOrder(QWidget *parent, QList<QWidget *> controls)
+{
+    controls.removeIf([](const QWidget *c) { return !inFocusChain(c); });
+    if (controls.isEmpty())
+        return;
     // The order is a cycle through the parent: the first control goes right after the parent,
-    // which takes the focus for that moment only (the chain is not changed for widgets
-    // without a focus policy).
+    // which takes the focus for that moment only.
     const Qt::FocusPolicy parentPolicy = parent->focusPolicy();
     parent->setFocusPolicy(Qt::TabFocus);
     QWidget::setTabOrder(parent, controls.first());
     parent->setFocusPolicy(parentPolicy);
     for (qsizetype i = 1; i < controls.size(); ++i)
         QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+} // namespace
+
+TabOrderBatch::TabOrderBatch()
+{
+    if (!pendingTabOrders)
+        pendingTabOrders = new PendingTabOrders;
+    ++pendingTabOrders->depth;
+}
+
+TabOrderBatch::~TabOrderBatch()
+{
+    if (--pendingTabOrders->depth > 0)
+        return;
+    std::unique_ptr<PendingTabOrders> pending(pendingTabOrders);
+    pendingTabOrders = nullptr;
+    QList<PendingTabOrders::Order *> orders;
+    for (PendingTabOrders::Order &order : pending->orders)
+        if (order.parent && order.touched > 0)
+            orders.append(&order);
+    std::sort(orders.begin(), orders.end(), [](const auto *a, const auto *b) { return a->touched < b->touched; });
+    QList<QPair<QWidget *, QList<QWidget *>>> links;
+    for (PendingTabOrders::Order *order : std::as_const(orders)) {
+        const PendingTabOrders::Order &current = pendingOrderOf(*pending, order->parent);
+        links.append({current.parent, QList<QWidget *>(current.controls.cbegin(), current.controls.cend())});
+    }
+    for (const auto &[parent, controls] : std::as_const(links))
+        linkTabOrder(parent, controls);
+}
+
+int controlTabOrder(const QWidget *control)
+{
+    return static_cast<int>(currentTabOrderOf(control->parentWidget()).indexOf(const_cast<QWidget *>(control)));
+}
+
+void setControlTabOrder(QWidget *control, int order)
+{
+    QWidget *parent = control->parentWidget();
+    if (!parent)
+        return;
+    if (pendingTabOrders) {
+        // Controls out of the focus chain come after the others whatever their order; those in
+        // it take the place asked for among themselves.
+        PendingTabOrders::Order &kept = pendingOrderOf(*pendingTabOrders, parent);
+        if (inFocusChain(control)) {
+            kept.controls.removeIf([control](const QPointer<QWidget> &c) { return c == control; });
+            kept.controls.insert(qBound(0, order, static_cast<int>(kept.controls.size())), control);
+        }
+        kept.touched = ++pendingTabOrders->touches;
+        return;
+    }
+    QList<QWidget *> controls = tabOrderOf(parent);
+    controls.removeAll(control);
+    controls.insert(qBound(0, order, static_cast<int>(controls.size())), control);
+    linkTabOrder(parent, controls);
 }
 
 bool controlTabStop(const QWidget *control)

@@ -50,6 +50,16 @@ void setControlAlign(QWidget *control, TAlign align);
 // The control's place in the tab order of its parent's controls (0 first).
 int controlTabOrder(const QWidget *control);
 void setControlTabOrder(QWidget *control, int order);
+// While one lives, the tab orders set are kept aside and each parent's controls are linked once
+// when the outermost one ends, with the same outcome: setting the order of many controls one by
+// one would otherwise walk the window's whole focus chain for each of them.
+class TabOrderBatch {
+public:
+    TabOrderBatch();
+    ~TabOrderBatch();
+    TabOrderBatch(const TabOrderBatch &) = delete;
+    TabOrderBatch &operator=(const TabOrderBatch &) = delete;
+};
 // Whether the control takes the focus with Tab.
 bool controlTabStop(const QWidget *control);
 void setControlTabStop(QWidget *control, bool on);

@@ -247,6 +247,7 @@ void TRFDesigner::AlignComponentsToGrid(const QList<QObject *> &components)
 
 void TRFDesigner::SetTabOrder(const QList<QWidget *> &controls)
 {
+    const TabOrderBatch batch;
     for (int i = 0; i < controls.size(); ++i)
         setControlTabOrder(controls.at(i), i);
 }

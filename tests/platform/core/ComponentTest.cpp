@@ -5,7 +5,10 @@
 #include "support/RecordingSink.h"
 #include "support/ScopedFormatSettings.h"
 
+#include <QPointer>
 #include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,37 @@ TEST(Component, FormKeepsOwnedComponentsInCreationOrderAndFindsThemWithoutCase)
     form.RemoveComponent(outer);
     EXPECT_EQ(TForm::ownerOf(outer), nullptr);
     EXPECT_EQ(form.ComponentCount(), 1);
+}
+
+TEST(Component, FindComponentFollowsRenamesOwnershipAndNamesakes)
+{
+    TForm form;
+    auto *first = form.create<TEdit>(QStringLiteral("Edit1"));
+    auto *second = form.create<TEdit>(QStringLiteral("Other"));
+    first->setObjectName(QStringLiteral("Renamed"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edit1")), nullptr);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("RENAMED")), first);
+
+    // Namesakes: the first in ownership order is found, whichever took the name first.
+    second->setObjectName(QStringLiteral("renamed"));
+    first->setObjectName(QStringLiteral("Away"));
+    first->setObjectName(QStringLiteral("Renamed"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("Renamed")), first);
+    form.RemoveComponent(first);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("Renamed")), second);
+
+    // A component no longer owned is not followed; owned again, it is found under its new name.
+    first->setObjectName(QStringLiteral("Other"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("Other")), nullptr);
+    TForm other;
+    other.InsertComponent(first);
+    EXPECT_EQ(other.FindComponent(QStringLiteral("OTHER")), first);
+    form.InsertComponent(first);
+    EXPECT_EQ(other.FindComponent(QStringLiteral("Other")), nullptr);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("other")), first);
+
+    delete second;
+    EXPECT_EQ(form.FindComponent(QStringLiteral("renamed")), nullptr);
 }
 
 TEST(Component, LoadedRunsInOwnershipOrder)
@@ -290,6 +324,84 @@ TEST(Controls, TabOrderPlacesAControlAmongItsParentsControls)
     // Tab follows the order: from A to C, whose next stop is the spin edit.
     EXPECT_EQ(a->nextInFocusChain(), c);
     EXPECT_EQ(c->nextInFocusChain(), b);
+}
+
+// The owned controls that Tab stops at, in the order it visits them from the form on.
+QStringList tabChain(TForm &form)
+{
+    QStringList names;
+    QWidget *w = form.nextInFocusChain();
+    for (int guard = 0; w && w != &form && guard < 1000; ++guard, w = w->nextInFocusChain())
+        if (TForm::ownerOf(w) == &form && w->focusPolicy() != Qt::NoFocus)
+            names.append(w->objectName());
+    return names;
+}
+
+struct TabOrderOutcome {
+    QStringList readings; // controlTabOrder of each control, read along the way
+    QStringList chain;
+    bool operator==(const TabOrderOutcome &) const = default;
+};
+
+// Orders kept aside in a batch have the outcome of orders set one by one: existing controls in
+// an order of their own, controls made, moved into a panel, freed or taken out of the focus chain
+// meanwhile, orders out of range.
+TabOrderOutcome runTabOrderSteps(bool batched)
+{
+    TabOrderOutcome outcome;
+    TForm form;
+    auto *a = form.create<TEdit>(QStringLiteral("A"));
+    auto *b = form.create<TEdit>(QStringLiteral("B"));
+    auto *panel = form.create<TPanel>(QStringLiteral("P"));
+    auto *c = form.create<TEdit>(QStringLiteral("C"));
+    auto *p1 = form.create<TEdit>(QStringLiteral("P1"), panel);
+    auto *p2 = form.create<TEdit>(QStringLiteral("P2"), panel);
+    setControlTabOrder(c, 0);
+    setControlTabOrder(p2, 0);
+    QList<QPointer<QWidget>> controls{a, b, panel, c, p1, p2};
+    const auto read = [&] {
+        QStringList line;
+        for (const QPointer<QWidget> &w : std::as_const(controls))
+            if (w)
+                line.append(w->objectName() + u'=' + QString::number(controlTabOrder(w)));
+        outcome.readings.append(line.join(u' '));
+    };
+
+    std::optional<TabOrderBatch> batch;
+    if (batched)
+        batch.emplace();
+    auto *d = form.create<TEdit>(QStringLiteral("D"));
+    controls.append(d);
+    setControlTabOrder(d, 1);
+    if (batched)
+        EXPECT_EQ(d->nextInFocusChain(), &form) << "the chain is linked when the batch ends";
+    auto *e = form.create<TEdit>(QStringLiteral("E"), panel);
+    controls.append(e);
+    setControlTabOrder(e, 1);
+    read();
+    b->setParent(panel);
+    setControlTabOrder(b, 0);
+    setControlTabOrder(panel, 0);
+    c->setFocusPolicy(Qt::NoFocus);
+    delete a;
+    setControlTabOrder(d, 9);
+    auto *f = form.create<TEdit>(QStringLiteral("F"));
+    controls.append(f);
+    setControlTabOrder(f, 0);
+    setControlTabOrder(p1, 2);
+    read();
+    batch.reset();
+    read();
+    outcome.chain = tabChain(form);
+    return outcome;
+}
+
+TEST(Controls, TabOrdersSetInABatchEndAsWhenSetOneByOne)
+{
+    const TabOrderOutcome oneByOne = runTabOrderSteps(false);
+    EXPECT_EQ(runTabOrderSteps(true), oneByOne);
+    // The steps are not idle: the form's F then D, then the panel's B, P2, P1, E.
+    EXPECT_EQ(oneByOne.chain, (QStringList{"F", "D", "B", "P2", "P1", "E"}));
 }
 
 } // namespace
