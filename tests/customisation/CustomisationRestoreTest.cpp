@@ -166,7 +166,7 @@ TEST_F(RestoreTest, TabOrdersOfTheFileReachTheFormEvenWhenTheRestoreStops)
     auto *second = form->create<TEdit>(QStringLiteral("Edit2"));
     writeForm("[Edit9]\nClassName=TEdit\nParent=Form1\nTabOrder=0\n"
               "[Edit1]\nParent=Form1\nTabOrder=2\n"
-              "[Panel1]\nClassName=TPanel\nParent=Form1\nTabOrder=1\n"
+              "[Panel1]\nClassName=TPanel\nParent=Form1\nTabStop=0\nTabOrder=1\n"
               "[Inner1]\nClassName=TEdit\nParent=Panel1\nTabOrder=1\n"
               "[Inner2]\nClassName=TEdit\nParent=Panel1\nTabOrder=0\n"
               "[Broken]\nClassName=TNoSuchClass\n");

@@ -266,9 +266,10 @@ QList<QWidget *> chainOrderOf(PendingTabOrders &pending, QWidget *parent)
     const qsizetype start = parentPlace < 0 ? length : parentPlace;
     QList<QPair<qsizetype, QWidget *>> placed;
     for (QObject *child : parent->children()) {
+        if (!inFocusChain(child))
+            continue;
         auto *w = static_cast<QWidget *>(child);
-        const qsizetype place = inFocusChain(child) ? placeOf(w) : -1;
-        if (place >= 0)
+        if (const qsizetype place = placeOf(w); place >= 0)
             placed.append({place > start ? place - start : place + length - start, w});
     }
     std::sort(placed.begin(), placed.end());

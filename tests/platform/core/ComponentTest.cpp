@@ -354,11 +354,12 @@ TabOrderOutcome runTabOrderSteps(bool batched)
     auto *b = form.create<TEdit>(QStringLiteral("B"));
     auto *panel = form.create<TPanel>(QStringLiteral("P"));
     auto *c = form.create<TEdit>(QStringLiteral("C"));
+    auto *g = form.create<TEdit>(QStringLiteral("G"));
     auto *p1 = form.create<TEdit>(QStringLiteral("P1"), panel);
     auto *p2 = form.create<TEdit>(QStringLiteral("P2"), panel);
     setControlTabOrder(c, 0);
     setControlTabOrder(p2, 0);
-    QList<QPointer<QWidget>> controls{a, b, panel, c, p1, p2};
+    QList<QPointer<QWidget>> controls{a, b, panel, c, g, p1, p2};
     const auto read = [&] {
         QStringList line;
         for (const QPointer<QWidget> &w : std::as_const(controls))
@@ -375,12 +376,13 @@ TabOrderOutcome runTabOrderSteps(bool batched)
     setControlTabOrder(d, 1);
     if (batched)
         EXPECT_EQ(d->nextInFocusChain(), &form) << "the chain is linked when the batch ends";
+    b->setParent(panel); // before and after the panel's order is first looked at
     auto *e = form.create<TEdit>(QStringLiteral("E"), panel);
     controls.append(e);
     setControlTabOrder(e, 1);
     read();
-    b->setParent(panel);
-    setControlTabOrder(b, 0);
+    g->setParent(panel);
+    setControlTabOrder(g, 0);
     setControlTabOrder(panel, 0);
     c->setFocusPolicy(Qt::NoFocus);
     delete a;
@@ -399,9 +401,11 @@ TabOrderOutcome runTabOrderSteps(bool batched)
 TEST(Controls, TabOrdersSetInABatchEndAsWhenSetOneByOne)
 {
     const TabOrderOutcome oneByOne = runTabOrderSteps(false);
-    EXPECT_EQ(runTabOrderSteps(true), oneByOne);
-    // The steps are not idle: the form's F then D, then the panel's B, P2, P1, E.
-    EXPECT_EQ(oneByOne.chain, (QStringList{"F", "D", "B", "P2", "P1", "E"}));
+    const TabOrderOutcome batched = runTabOrderSteps(true);
+    EXPECT_EQ(batched.readings, oneByOne.readings);
+    EXPECT_EQ(batched.chain, oneByOne.chain);
+    // The steps are not idle: the form's F then D, then the panel's G, P2, P1, E, B.
+    EXPECT_EQ(oneByOne.chain, (QStringList{"F", "D", "G", "P2", "P1", "E", "B"}));
 }
 
 } // namespace
