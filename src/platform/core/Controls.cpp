@@ -686,6 +686,8 @@ TPanel::TPanel(QWidget *parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
+    // A panel is opaque: what lies behind it does not show through its face.
+    setAutoFillBackground(true);
     resize(185, 41);
 }
 

@@ -326,6 +326,20 @@ TEST(Controls, TabOrderPlacesAControlAmongItsParentsControls)
     EXPECT_EQ(c->nextInFocusChain(), b);
 }
 
+TEST(Controls, APanelHidesWhatLiesBehindIt)
+{
+    TForm form;
+    form.resize(200, 100);
+    auto *behind = form.create<TPanel>(QStringLiteral("Behind"));
+    behind->setColor(Qt::red);
+    behind->setGeometry(0, 0, 200, 100);
+    auto *front = form.create<TPanel>(QStringLiteral("Front"));
+    front->setGeometry(50, 25, 100, 50);
+    const QImage image = form.grab().toImage();
+    EXPECT_EQ(image.pixelColor(100, 50), front->Color());
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::red));
+}
+
 // The owned controls that Tab stops at, in the order it visits them from the form on.
 QStringList tabChain(TForm &form)
 {
