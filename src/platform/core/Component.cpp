@@ -67,7 +67,7 @@ QObject *TForm::FindComponent(const QString &name) const
     if (name.isEmpty())
         return nullptr;
     const auto found = byName_.constFind(name.toCaseFolded());
-    if (found == byName_.cend() || found->isEmpty())
+    if (found == byName_.cend())
         return nullptr;
     if (found->size() == 1)
         return found->first();

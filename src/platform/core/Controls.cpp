@@ -154,6 +154,20 @@ private:
     bool realigning_ = false;
 };
 
+// Controls that left the focus chain (no focus policy) keep their place at the end of the tab
+// order listed so far.
+void appendControlsOutOfChain(QWidget *parent, QList<QWidget *> &controls)
+{
+    const QSet<QWidget *> listed(controls.cbegin(), controls.cend());
+    for (QObject *child : parent->children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto *w = static_cast<QWidget *>(child);
+        if (!listed.contains(w) && IsWindowedControl(w) && !w->isWindow())
+            controls.append(w);
+    }
+}
+
 // The focusable controls of one parent in their tab order.
 QList<QWidget *> tabOrderOf(QWidget *parent)
 {
@@ -167,11 +181,7 @@ QList<QWidget *> tabOrderOf(QWidget *parent)
         if (w->nextInFocusChain() == first)
             break;
     }
-    // Controls that left the focus chain (no focus policy) keep their place at the end.
-    for (QObject *child : parent->children())
-        if (child->isWidgetType() && !controls.contains(static_cast<QWidget *>(child)) &&
-            IsWindowedControl(static_cast<QWidget *>(child)) && !static_cast<QWidget *>(child)->isWindow())
-            controls.append(static_cast<QWidget *>(child));
+    appendControlsOutOfChain(parent, controls);
     return controls;
 }
 
@@ -319,11 +329,7 @@ QList<QWidget *> currentTabOrderOf(QWidget *parent)
         return tabOrderOf(parent);
     const PendingTabOrders::Order &order = pendingOrderOf(*pendingTabOrders, parent);
     QList<QWidget *> controls(order.controls.cbegin(), order.controls.cend());
-    // Controls that left the focus chain keep their place at the end, as tabOrderOf() lists them.
-    for (QObject *child : parent->children())
-        if (child->isWidgetType() && !inFocusChain(child) && IsWindowedControl(static_cast<QWidget *>(child)) &&
-            !static_cast<QWidget *>(child)->isWindow())
-            controls.append(static_cast<QWidget *>(child));
+    appendControlsOutOfChain(parent, controls);
     return controls;
 }
 
