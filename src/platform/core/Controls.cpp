@@ -64,6 +64,22 @@ void setBounds(QWidget *control, int left, int top, int width, int height)
     control->setGeometry(left, top, width, height);
 }
 
+int ClampedPosition(int value, bool *clamped)
+{
+    const int bounded = qBound(-MaxControlExtent, value, MaxControlExtent);
+    if (clamped)
+        *clamped = bounded != value;
+    return bounded;
+}
+
+int ClampedSize(int value, bool *clamped)
+{
+    const int bounded = qBound(0, value, MaxControlExtent);
+    if (clamped)
+        *clamped = bounded != value;
+    return bounded;
+}
+
 QColor ColorFromTColor(int value)
 {
     if (value >= 0)

@@ -36,6 +36,14 @@ bool FocusStaysInside(const QWidget *control, const QFocusEvent *event);
 // Places a control with the class library's geometry (left, top, width, height).
 void setBounds(QWidget *control, int left, int top, int width, int height);
 
+// What a screen can show of a control: positions within +-MaxControlExtent, sizes from 0 to
+// MaxControlExtent. Stored files and typed values are brought into these bounds, so a control
+// can neither cover the window without end nor make Qt allocate a backing store of gigabytes.
+constexpr int MaxControlExtent = 8192;
+// `value` brought into the bounds of a position or of a size; `clamped` tells whether it moved.
+int ClampedPosition(int value, bool *clamped = nullptr);
+int ClampedSize(int value, bool *clamped = nullptr);
+
 // A colour as stored files give it: the 32-bit colour value as a signed number, red in the low
 // byte; negative values name the system colours (window, window text, button face, ...).
 QColor ColorFromTColor(int value);
