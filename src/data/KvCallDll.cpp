@@ -539,41 +539,6 @@ std::optional<QMetaProperty> findProperty(QObject *object, const char *name)
     return std::nullopt;
 }
 
-bool isComponentReference(const QMetaProperty &p)
-{
-    return p.metaType().flags().testFlag(QMetaType::PointerToQObject);
-}
-
-std::optional<QString> propertyText(QObject *object, const QMetaProperty &p)
-{
-    const QVariant value = p.read(object);
-    if (p.metaType().id() == QMetaType::QStringList)
-        return value.toStringList().join(u'\n');
-    if (isComponentReference(p)) {
-        const QObject *referenced = value.value<QObject *>();
-        return referenced ? referenced->objectName() : QString();
-    }
-    return PropertyText(p, value);
-}
-
-std::optional<QVariant> propertyValue(const QMetaProperty &p, const QString &text)
-{
-    if (p.metaType().id() == QMetaType::QStringList)
-        return QVariant(text.isEmpty() ? QStringList() : text.split(u'\n'));
-    if (isComponentReference(p)) {
-        if (text.isEmpty())
-            return QVariant(p.metaType()); // a null reference
-        QObject *referenced = TKvCallDll::FindParameter(text);
-        if (!referenced || !referenced->metaObject()->inherits(p.metaType().metaObject()))
-            return std::nullopt;
-        QVariant v = QVariant::fromValue(referenced);
-        if (!v.convert(p.metaType()))
-            return std::nullopt;
-        return v;
-    }
-    return PropertyValue(p, text);
-}
-
 const KvPluginApi api = {
     KV_PLUGIN_INTERFACE_VERSION,
     sizeof(KvPluginApi),
@@ -601,7 +566,8 @@ const KvPluginApi api = {
         if (!p || !p->isReadable())
             return -1;
         std::optional<QString> text;
-        if (!PluginApiAccess::guard([&] { text = propertyText(objectOf(o), *p); }) || !text)
+        if (!PluginApiAccess::guard([&] { text = WritePropertyText(TValueType::of(*p), p->read(objectOf(o)), TTextForm::Plugin); }) ||
+            !text)
             return -1;
         return copyText(*text, buf, size);
     },
@@ -611,7 +577,9 @@ const KvPluginApi api = {
             return 0;
         bool written = false;
         PluginApiAccess::guard([&] {
-            if (const std::optional<QVariant> value = propertyValue(*p, QString::fromUtf8(text)))
+            const std::optional<QVariant> value = ReadPropertyText(TValueType::of(*p), QString::fromUtf8(text), TTextForm::Plugin,
+                                                                   [](const QString &name) { return TKvCallDll::FindParameter(name); });
+            if (value)
                 written = p->write(objectOf(o), *value);
         });
         return written ? 1 : 0;

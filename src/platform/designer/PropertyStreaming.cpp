@@ -2,12 +2,11 @@
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
+#include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/PropertyText.h"
 
-#include <QColor>
 #include <QDataStream>
-#include <QFont>
 #include <QIODevice>
 #include <QStringList>
 #include <QWidget>
@@ -17,121 +16,11 @@ namespace kv {
 namespace {
 
 const QStringList GeometryKeys{QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"), QStringLiteral("Height")};
-const QString Nil = QStringLiteral("nil");
 constexpr quint32 BinaryMagic = 0x4B564642; // "KVFB"
 constexpr quint16 BinaryVersion = 1;
 // A form of our own nests a few levels and holds a few hundred components.
 constexpr int MaxDepth = 64;
 constexpr quint32 MaxCount = 100000;
-
-bool isReference(const QMetaProperty &p)
-{
-    return p.metaType().flags().testFlag(QMetaType::PointerToQObject);
-}
-
-QString quoted(const QString &text)
-{
-    QStringList parts;
-    for (const QString &line : text.split(u'\n')) {
-        QString part = line;
-        part.replace(u'\'', QStringLiteral("''"));
-        parts.append(u'\'' + part + u'\'');
-    }
-    return parts.join(QStringLiteral("#10"));
-}
-
-// Reads a quoted text at `pos` ('a''b'#10'c'); nothing when none stands there.
-std::optional<QString> unquote(const QString &text, qsizetype &pos)
-{
-    QString out;
-    bool any = false;
-    while (pos < text.size()) {
-        if (text.at(pos) == u'\'') {
-            ++pos;
-            for (;;) {
-                if (pos >= text.size())
-                    return std::nullopt;
-                if (text.at(pos) == u'\'') {
-                    if (pos + 1 < text.size() && text.at(pos + 1) == u'\'') {
-                        out += u'\'';
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    break;
-                }
-                out += text.at(pos++);
-            }
-            any = true;
-        } else if (text.at(pos) == u'#') {
-            qsizetype end = pos + 1;
-            while (end < text.size() && text.at(end).isDigit())
-                ++end;
-            bool ok = false;
-            const uint code = text.mid(pos + 1, end - pos - 1).toUInt(&ok);
-            if (!ok || code > 0xFFFF)
-                return std::nullopt;
-            out += QChar(char16_t(code));
-            pos = end;
-            any = true;
-        } else {
-            break;
-        }
-    }
-    return any ? std::optional<QString>(out) : std::nullopt;
-}
-
-std::optional<QString> unquoteWhole(const QString &text)
-{
-    qsizetype pos = 0;
-    auto value = unquote(text, pos);
-    return value && pos == text.size() ? value : std::nullopt;
-}
-
-std::optional<QStringList> readList(const QString &text)
-{
-    if (!text.startsWith(u'(') || !text.endsWith(u')'))
-        return std::nullopt;
-    QStringList items;
-    qsizetype pos = 1;
-    const qsizetype end = text.size() - 1;
-    while (pos < end) {
-        while (pos < end && (text.at(pos) == u' ' || text.at(pos) == u','))
-            ++pos;
-        if (pos >= end)
-            break;
-        auto item = unquote(text, pos);
-        if (!item)
-            return std::nullopt;
-        items.append(*item);
-    }
-    return items;
-}
-
-std::optional<QVariant> readValue(const QMetaProperty &p, const QString &text)
-{
-    const int id = p.metaType().id();
-    if (id == QMetaType::QString) {
-        auto s = unquoteWhole(text);
-        return s ? std::optional<QVariant>(QVariant(*s)) : std::nullopt;
-    }
-    if (id == QMetaType::QStringList) {
-        auto list = readList(text);
-        return list ? std::optional<QVariant>(QVariant(*list)) : std::nullopt;
-    }
-    if (id == QMetaType::QColor) {
-        const QColor colour = QColor::fromString(text);
-        return colour.isValid() ? std::optional<QVariant>(QVariant(colour)) : std::nullopt;
-    }
-    if (id == QMetaType::QFont) {
-        QFont font;
-        auto s = unquoteWhole(text);
-        if (!s || !font.fromString(*s))
-            return std::nullopt;
-        return QVariant(font);
-    }
-    return PropertyValue(p, text);
-}
 
 void writeTree(QString &out, const TStreamedComponent &c, int depth)
 {
@@ -205,24 +94,7 @@ QList<QMetaProperty> PublishedProperties(const QObject *component)
 
 std::optional<QString> StreamedValue(const QMetaProperty &p, const QVariant &value)
 {
-    const int id = p.metaType().id();
-    if (isReference(p)) {
-        const QObject *target = value.value<QObject *>();
-        return target && !target->objectName().isEmpty() ? target->objectName() : Nil;
-    }
-    if (id == QMetaType::QString)
-        return quoted(value.toString());
-    if (id == QMetaType::QStringList) {
-        QStringList items;
-        for (const QString &item : value.toStringList())
-            items.append(quoted(item));
-        return u'(' + items.join(QStringLiteral(", ")) + u')';
-    }
-    if (id == QMetaType::QColor)
-        return value.value<QColor>().name(QColor::HexArgb);
-    if (id == QMetaType::QFont)
-        return quoted(value.value<QFont>().toString());
-    return PropertyText(p, value);
+    return WritePropertyText(TValueType::of(p), value, TTextForm::Stream);
 }
 
 TStreamedComponent StreamComponent(const QObject *component, const TForm *owner)
@@ -346,44 +218,43 @@ void TComponentReader::Apply(QObject *component, const TStreamedComponent &tree)
     if (component->isWidgetType()) {
         auto *control = static_cast<QWidget *>(component);
         QRect g = control->geometry();
+        // What a screen can show: a stored width of 2^31 would ask Qt for gigabytes.
         if (auto v = tree.property(QStringLiteral("Left")))
-            g.moveLeft(v->toInt());
+            g.moveLeft(ClampedPosition(v->toInt()));
         if (auto v = tree.property(QStringLiteral("Top")))
-            g.moveTop(v->toInt());
+            g.moveTop(ClampedPosition(v->toInt()));
         if (auto v = tree.property(QStringLiteral("Width")))
-            g.setWidth(qMax(1, v->toInt()));
+            g.setWidth(qMax(1, ClampedSize(v->toInt())));
         if (auto v = tree.property(QStringLiteral("Height")))
-            g.setHeight(qMax(1, v->toInt()));
+            g.setHeight(qMax(1, ClampedSize(v->toInt())));
         control->setGeometry(g);
     }
     for (const QMetaProperty &p : PublishedProperties(component)) {
         const auto text = tree.property(QString::fromLatin1(p.name()));
         if (!text)
             continue;
-        if (isReference(p)) {
+        if (IsReference(p)) {
             references_.append({component, p, *text});
             continue;
         }
-        if (auto value = readValue(p, *text))
+        if (auto value = ReadPropertyText(TValueType::of(p), *text, TTextForm::Stream))
             p.write(component, *value);
     }
 }
 
 void TComponentReader::Finish()
 {
+    const auto resolve = [this](const QString &name) -> QObject * {
+        QObject *made = made_.value(name.toLower());
+        return made ? made : owner_->FindComponent(name);
+    };
     for (const PendingReference &r : std::as_const(references_)) {
         if (!r.component)
             continue;
-        QObject *target = nullptr;
-        if (r.target.compare(Nil, Qt::CaseInsensitive) != 0) {
-            target = made_.value(r.target.toLower());
-            if (!target)
-                target = owner_->FindComponent(r.target);
-        }
-        const QMetaObject *wanted = r.property.metaType().metaObject();
-        if (target && wanted && !target->metaObject()->inherits(wanted))
-            continue;
-        r.property.write(r.component, QVariant(r.property.metaType(), &target));
+        // A name that no component has empties the reference; one of another class leaves it.
+        const QString target = resolve(r.target) ? r.target : QString();
+        if (auto value = ReadPropertyText(TValueType::of(r.property), target, TTextForm::Stream, resolve))
+            r.property.write(r.component, *value);
     }
     references_.clear();
 }
