@@ -190,9 +190,7 @@ void TKvFormDesigner::OpenDesignTools()
     inspector->setToolWindow(tools);
     // Every edit in the inspector is one step of the session's undo.
     connect(inspector->cmpObjectInspector, &TRFCInspector::propertyEdited, this,
-            [this](QObject *instance, const QString &name, const QVariant &before, const QVariant &after) {
-                RecordPropertyChange(instance, name.toLatin1().constData(), before, after);
-            });
+            [this](const QList<TPropertyChange> &changes) { RecordPropertyChanges(changes); });
     tools->show();
     inspector->show();
 }

@@ -42,7 +42,28 @@ bool ownsOneOf(const TForm *form, const QMetaObject *meta)
     return false;
 }
 
+// The fields that a data-aware control's DataField may name: those of its data source's
+// dataset, or the columns defined for it while it is closed. A closed dataset is not opened for
+// the list: opening runs its events and its statement.
+QStringList dataSourceFields(const QObject *control)
+{
+    const auto *source = qobject_cast<const TDataSource *>(control->property("DataSource").value<QObject *>());
+    const TDataSet *dataSet = source ? source->DataSet() : nullptr;
+    if (!dataSet)
+        return {};
+    QStringList names = dataSet->FieldNames();
+    if (names.isEmpty())
+        for (const TFieldDef &def : dataSet->FieldDefs())
+            names.append(def.Name);
+    return names;
+}
+
 } // namespace
+
+void RegisterInspectorValueLists()
+{
+    RegisterPropertyValues(QObject::staticMetaObject, "DataField", dataSourceFields);
+}
 
 void RegisterInspectorEvents()
 {
@@ -61,6 +82,7 @@ TfrmObjectInspector::TfrmObjectInspector(TForm *designedForm)
     : QWidget(designedForm, Qt::Tool | Qt::WindowStaysOnTopHint), designedForm_(designedForm)
 {
     RegisterInspectorEvents();
+    RegisterInspectorValueLists();
     setObjectName(QStringLiteral("frmObjectInspector"));
     setWindowTitle(QStringLiteral("Object Inspector"));
     resize(252, 446);

@@ -59,6 +59,10 @@ private:
 // The inspector window of the most recent session.
 extern QPointer<TfrmObjectInspector> frmObjectInspector;
 
+// Makes the values that text properties offer known to the inspector (the fields of a
+// data-aware control's data source for DataField).
+void RegisterInspectorValueLists();
+
 // Makes the events that the inspector's Events tab binds known to it. Runs once per process.
 void RegisterInspectorEvents();
 

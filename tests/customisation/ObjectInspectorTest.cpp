@@ -5,9 +5,12 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbControls.h"
 #include "platform/db/DbGrid.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlDataSet.h"
 #include "platform/designer/ComponentInspector.h"
 #include "support/CompanyChain.h"
 #include "support/RecordingSink.h"
+#include "support/TestDatabases.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -112,6 +115,38 @@ TEST_F(ObjectInspectorTest, AReferenceBindsToTheLastOpenFormThatHasTheName)
     EXPECT_EQ(edit->DataField(), QString());
 }
 
+TEST_F(ObjectInspectorTest, DataFieldOffersTheFieldsOfTheChosenDataSource)
+{
+    TestDatabase db;
+    ASSERT_EQ(db.start(TestEngine::SQLite), QString());
+    db.exec(QStringLiteral("create table merc (refa varchar(10), descricao varchar(40), preco numeric(10,2))"));
+    TDbConnection connection;
+    db.configure(connection);
+    auto *query = form.create<TSqlQuery>(QStringLiteral("Query1"));
+    query->setConnection(&connection);
+    query->setSQLText(QStringLiteral("select refa, descricao, preco from merc"));
+
+    const int dataField = inspector->PropertyIndex(QStringLiteral("DataField"));
+    ASSERT_GE(dataField, 0);
+    // No data source, or one without a dataset: nothing to offer.
+    EXPECT_TRUE(inspector->ValuesList(dataField).isEmpty());
+    edit->setDataSource(source);
+    EXPECT_TRUE(inspector->ValuesList(dataField).isEmpty());
+    source->setDataSet(query);
+    query->Open();
+    EXPECT_EQ(inspector->ValuesList(dataField), (QStringList{"refa", "descricao", "preco"}));
+
+    auto *box = qobject_cast<QComboBox *>(inspector->EditRow(inspector->RowOf(QStringLiteral("DataField"))));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable()); // a field the dataset does not have yet may be typed
+    ASSERT_EQ(box->findText(QStringLiteral("descricao")), 1);
+    box->setCurrentIndex(1);
+    emit box->textActivated(box->currentText());
+    EXPECT_EQ(edit->DataField(), QStringLiteral("descricao"));
+    EXPECT_TRUE(sink->messages.isEmpty());
+    query->Close();
+}
+
 TEST_F(ObjectInspectorTest, ShowPlacesTheWindowAboveTheToolWindowAtTheRightAndResizeFillsIt)
 {
     QWidget tool(nullptr, Qt::Tool);
@@ -187,8 +222,7 @@ TEST(ObjectInspectorSessionTest, ASessionOpensTheInspectorWindowOnTheDesignedFor
     EXPECT_EQ(window->cmbObjectInspector->currentText(), QStringLiteral("KvVersionLabel1: TKvVersionLabel"));
     const int caption = window->cmpObjectInspector->PropertyIndex(QStringLiteral("Caption"));
     ASSERT_GE(caption, 0);
-    auto *editor = qobject_cast<QLineEdit *>(
-        window->cmpObjectInspector->Grid()->itemWidget(window->cmpObjectInspector->RowOf(QStringLiteral("Caption")), 1));
+    auto *editor = qobject_cast<QLineEdit *>(window->cmpObjectInspector->EditRow(window->cmpObjectInspector->RowOf(QStringLiteral("Caption"))));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "Teste de versao");
@@ -196,19 +230,55 @@ TEST(ObjectInspectorSessionTest, ASessionOpensTheInspectorWindowOnTheDesignedFor
     EXPECT_EQ(label->text(), QStringLiteral("Teste de versao"));
     EXPECT_TRUE(sink->messages.isEmpty());
 
-    // Looked at by eye: the grid of the label's properties.
-    window->resize(300, 620);
-    QCoreApplication::processEvents();
-    const QString shots = QDir::temp().filePath(QStringLiteral("inspector-shots"));
+    // Several edits selected: one edit sets them all and undoes in one step.
+    TRFCInspector *grid = window->cmpObjectInspector;
+    designer->SelectComponent(dialog->EDescricao);
+    designer->ToggleSelection(dialog->EFornecedor);
+    const int descricaoWidth = dialog->EDescricao->width();
+    const int fornecedorWidth = dialog->EFornecedor->width();
+    grid->SetValueText(grid->PropertyIndex(QStringLiteral("Width")), QStringLiteral("150"));
+    EXPECT_EQ(dialog->EDescricao->width(), 150);
+    EXPECT_EQ(dialog->EFornecedor->width(), 150);
+    designer->Undo();
+    EXPECT_EQ(dialog->EDescricao->width(), descricaoWidth);
+    EXPECT_EQ(dialog->EFornecedor->width(), fornecedorWidth);
+    // A rename undone renames back: the dialog finds its control by the old name again.
+    designer->SelectComponent(dialog->EDescricao);
+    grid->SetValueText(grid->PropertyIndex(QStringLiteral("Name")), QStringLiteral("EDescricaoProduto"));
+    EXPECT_EQ(dialog->FindComponent(QStringLiteral("EDescricao")), nullptr);
+    designer->Undo();
+    EXPECT_EQ(dialog->EDescricao->objectName(), QStringLiteral("EDescricao"));
+    EXPECT_EQ(dialog->FindComponent(QStringLiteral("EDescricao")), dialog->EDescricao);
+    designer->Redo();
+    EXPECT_EQ(dialog->EDescricao->objectName(), QStringLiteral("EDescricaoProduto"));
+    designer->Undo();
+    // The window shows what undo gave back.
+    EXPECT_EQ(grid->PropertyText(grid->PropertyIndex(QStringLiteral("Name"))), QStringLiteral("EDescricao"));
+    EXPECT_EQ(window->cmbObjectInspector->currentText(), QStringLiteral("EDescricao: TEdit"));
+    EXPECT_TRUE(sink->messages.isEmpty());
+
+    // Looked at by eye (and shown in the README): an edit of the dialog selected, its font's
+    // nested rows open, and the filter in use. KV_INSPECTOR_SHOTS names the folder.
+    const QString shots = qEnvironmentVariableIsSet("KV_INSPECTOR_SHOTS") ? qEnvironmentVariable("KV_INSPECTOR_SHOTS")
+                                                                          : QDir::temp().filePath(QStringLiteral("inspector-shots"));
     QDir().mkpath(shots);
-    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-label.png")));
-    window->cmpObjectInspector->Grid()->expandAll();
-    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-label-expanded.png")));
-    window->tbcObjectInspectorTabs->setCurrentIndex(1);
-    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-label-events.png")));
-    window->tbcObjectInspectorTabs->setCurrentIndex(0);
-    designer->SelectComponent(dialog->EFontSize);
-    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-spinedit.png")));
+    // Wide enough for the longest value, so that the pictures cut nothing.
+    window->resize(300, 560);
+    QCoreApplication::processEvents();
+    window->resize(qMax(300, grid->Grid()->columnWidth(0) + grid->Grid()->columnWidth(1) + 40), 560);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-edit.png")));
+    QTreeWidgetItem *font = grid->RowOf(QStringLiteral("font"));
+    ASSERT_NE(font, nullptr);
+    font->setExpanded(true);
+    grid->Grid()->scrollToItem(font, QAbstractItemView::PositionAtTop);
+    ASSERT_NE(grid->EditRow(font->child(1)), nullptr); // its size, being edited
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-nested.png")));
+    grid->FilterBox()->setText(QStringLiteral("le"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(shots + QStringLiteral("/inspector-filter.png")));
+    grid->FilterBox()->clear();
 
     // The window is freed with the designer.
     delete designer;

@@ -12,13 +12,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <climits>
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
+#include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Messages.h"
 #include "platform/core/PropertyText.h"
@@ -79,34 +82,13 @@ QObject *formOf(const QObject *component)
 // Qt's own properties that the class library publishes on every control.
 bool publishedQtProperty(const char *name)
 {
-    static const QByteArrayList names = {"objectName", "enabled", "geometry", "font", "toolTip", "alignment"};
+    static const QByteArrayList names = {"objectName", "enabled", "font", "toolTip", "alignment"};
     return names.contains(QByteArray(name));
-}
-
-bool isPublished(const QObject *instance, const QMetaProperty &p)
-{
-    if (!p.isReadable() || !p.isWritable() || !p.isDesignable())
-        return false;
-    const QMetaObject *declaring = instance->metaObject();
-    while (declaring->superClass() && p.propertyIndex() < declaring->propertyOffset())
-        declaring = declaring->superClass();
-    return qstrncmp(declaring->className(), "kv::", 4) == 0 || publishedQtProperty(p.name());
 }
 
 QString shownName(const QMetaProperty &p)
 {
     return qstrcmp(p.name(), "objectName") == 0 ? QStringLiteral("Name") : QString::fromLatin1(p.name());
-}
-
-bool isReference(const QMetaProperty &p)
-{
-    return p.metaType().flags().testFlag(QMetaType::PointerToQObject);
-}
-
-bool isWholeNumber(int id)
-{
-    return id == QMetaType::Int || id == QMetaType::Short || id == QMetaType::UShort || id == QMetaType::SChar ||
-           id == QMetaType::UChar;
 }
 
 QString withoutScope(QString name)
@@ -116,35 +98,162 @@ QString withoutScope(QString name)
     return colons < 0 ? name.trimmed() : name.mid(colons + 2).trimmed();
 }
 
-// The flags of a set, one key per bit: masks, zero and second names of a bit are left out.
-QList<QPair<QString, int>> flagsOf(const QMetaEnum &e)
+void setFormColour(QWidget *form, const QColor &colour)
 {
-    QList<QPair<QString, int>> flags;
-    int seen = 0;
-    for (int i = 0; i < e.keyCount(); ++i) {
-        const int bit = e.value(i);
-        if (bit != 0 && (bit & (bit - 1)) == 0 && !(seen & bit)) {
-            flags.append({QString::fromLatin1(e.key(i)), bit});
-            seen |= bit;
-        }
+    QPalette palette = form->palette();
+    palette.setColor(form->backgroundRole(), colour);
+    form->setPalette(palette);
+}
+
+void setGeometryPart(QWidget *control, int part, int value)
+{
+    QRect g = control->geometry();
+    switch (part) {
+    case 0:
+        g.moveLeft(value);
+        break;
+    case 1:
+        g.moveTop(value);
+        break;
+    case 2:
+        g.setWidth(value);
+        break;
+    default:
+        g.setHeight(value);
+        break;
     }
-    return flags;
+    control->setGeometry(g);
 }
 
-QStringList setKeys(const QMetaEnum &e, int value)
+// A control is visible unless hidden itself, whether or not its window shows yet.
+QVariant shownWithParent(const QWidget *w)
 {
-    QStringList keys;
-    for (const auto &[key, bit] : flagsOf(e))
-        if (value & bit)
-            keys.append(key);
-    return keys;
+    return w->parentWidget() ? w->isVisibleTo(w->parentWidget()) : w->isVisible();
 }
 
-QString fontText(const QFont &font)
+// The properties that the class library publishes and Qt keeps elsewhere. Undo sets them back
+// through the Qt property that holds them.
+struct ControlProperty {
+    enum Bounds { Free, Position, Size };
+    const char *name;
+    QMetaType::Type type;
+    bool formsOnly;
+    bool readOnlyOnForms; // a form shown for designing stays shown
+    Bounds bounds;
+    const char *qtProperty;
+    QVariant (*read)(const QWidget *);
+    QVariant (*qtValue)(const QWidget *);
+    void (*write)(QWidget *, const QVariant &);
+};
+
+const ControlProperty ControlProperties[] = {
+    {"Left", QMetaType::Int, false, false, ControlProperty::Position, "geometry",
+     [](const QWidget *w) { return QVariant(w->geometry().x()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 0, v.toInt()); }},
+    {"Top", QMetaType::Int, false, false, ControlProperty::Position, "geometry",
+     [](const QWidget *w) { return QVariant(w->geometry().y()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 1, v.toInt()); }},
+    {"Width", QMetaType::Int, false, false, ControlProperty::Size, "geometry",
+     [](const QWidget *w) { return QVariant(w->geometry().width()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 2, v.toInt()); }},
+    {"Height", QMetaType::Int, false, false, ControlProperty::Size, "geometry",
+     [](const QWidget *w) { return QVariant(w->geometry().height()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 3, v.toInt()); }},
+    {"Visible", QMetaType::Bool, false, true, ControlProperty::Free, "visible", shownWithParent, shownWithParent,
+     [](QWidget *w, const QVariant &v) { w->setVisible(v.toBool()); }},
+    {"Caption", QMetaType::QString, true, false, ControlProperty::Free, "windowTitle",
+     [](const QWidget *w) { return QVariant(w->windowTitle()); }, [](const QWidget *w) { return QVariant(w->windowTitle()); },
+     [](QWidget *w, const QVariant &v) { w->setWindowTitle(v.toString()); }},
+    {"Color", QMetaType::QColor, true, false, ControlProperty::Free, "palette",
+     [](const QWidget *w) { return QVariant(w->palette().color(w->backgroundRole())); },
+     [](const QWidget *w) { return QVariant(w->palette()); },
+     [](QWidget *w, const QVariant &v) { setFormColour(w, v.value<QColor>()); }},
+};
+
+// One published property: a Q_PROPERTY, or one the class library publishes that Qt keeps
+// elsewhere.
+struct PropertySpec {
+    QString name;
+    QMetaProperty meta;
+    const ControlProperty *control = nullptr;
+
+    TValueType type() const
+    {
+        return control ? TValueType::of(QMetaType(control->type)) : TValueType::of(meta);
+    }
+    QVariant read(const QObject *o) const
+    {
+        return control ? control->read(static_cast<const QWidget *>(o)) : meta.read(o);
+    }
+    bool readOnlyOn(const QObject *o) const
+    {
+        return control && control->readOnlyOnForms && qobject_cast<const TForm *>(o);
+    }
+    // Whether `o` has this property, of the same type.
+    bool isOn(const QObject *o) const
+    {
+        if (!o)
+            return false;
+        if (control)
+            return o->isWidgetType() && (!control->formsOnly || qobject_cast<const TForm *>(o));
+        const int i = o->metaObject()->indexOfProperty(meta.name());
+        return i >= 0 && o->metaObject()->property(i).metaType() == meta.metaType();
+    }
+    QMetaProperty metaOn(const QObject *o) const
+    {
+        return o->metaObject()->property(o->metaObject()->indexOfProperty(meta.name()));
+    }
+};
+
+// The published properties of a component, sorted by name.
+QList<PropertySpec> publishedSpecs(const QObject *instance)
 {
-    const QString size = font.pointSize() > 0 ? QString::number(font.pointSize()) + QStringLiteral("pt")
-                                              : QString::number(font.pixelSize()) + QStringLiteral("px");
-    return font.family() + QStringLiteral(", ") + size;
+    QList<PropertySpec> specs;
+    QStringList names;
+    const auto add = [&](PropertySpec spec) {
+        if (names.contains(spec.name, Qt::CaseInsensitive))
+            return;
+        names.append(spec.name);
+        specs.append(std::move(spec));
+    };
+    for (const QMetaProperty &p : PublishedProperties(instance))
+        add({shownName(p), p, nullptr});
+    const QMetaObject *meta = instance->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (publishedQtProperty(p.name()) && p.isReadable() && p.isWritable() && p.isDesignable())
+            add({shownName(p), p, nullptr});
+    }
+    if (instance->isWidgetType())
+        for (const ControlProperty &c : ControlProperties)
+            if (!c.formsOnly || qobject_cast<const TForm *>(instance))
+                add({QString::fromLatin1(c.name), QMetaProperty(), &c});
+    std::sort(specs.begin(), specs.end(),
+              [](const PropertySpec &a, const PropertySpec &b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+    return specs;
+}
+
+// The values of a newly created component of the instance's class (a plain form's for a form),
+// read once per class; empty for a class that cannot be created.
+QHash<QString, QVariant> freshValues(const QObject *instance)
+{
+    static QHash<const QMetaObject *, QHash<QString, QVariant>> cache;
+    const QMetaObject *cls = instance->metaObject();
+    const auto found = cache.constFind(cls);
+    if (found != cache.cend())
+        return *found;
+    TForm scratch;
+    const QObject *fresh = qobject_cast<const TForm *>(instance) ? &scratch
+                                                                 : CreateComponent(classNameOf(instance), &scratch, &scratch);
+    // A class registered under the instance's class name makes components of that very class; a
+    // class not (yet) registered has nothing to compare with.
+    if (!fresh || (fresh != &scratch && fresh->metaObject() != cls))
+        return {};
+    QHash<QString, QVariant> values;
+    for (const PropertySpec &spec : publishedSpecs(fresh))
+        values.insert(spec.name, spec.read(fresh));
+    cache.insert(cls, values);
+    return values;
 }
 
 // One part of a compound value, edited in a nested row.
@@ -166,9 +275,9 @@ template <class T, class V, class A> Part part(const char *name, V (T::*getter)(
             }};
 }
 
-QList<Part> partsOf(const QMetaProperty &p, const QVariant &value)
+QList<Part> partsOf(const TValueType &type, const QVariant &value)
 {
-    switch (p.metaType().id()) {
+    switch (type.type.id()) {
     case QMetaType::QRect:
         return {part("Left", &QRect::x, &QRect::moveLeft), part("Top", &QRect::y, &QRect::moveTop),
                 part("Width", &QRect::width, &QRect::setWidth), part("Height", &QRect::height, &QRect::setHeight)};
@@ -189,21 +298,41 @@ QList<Part> partsOf(const QMetaProperty &p, const QVariant &value)
     default:
         break;
     }
-    if (p.isFlagType() && p.enumerator().isValid()) {
-        QList<Part> parts;
-        for (const auto &flag : flagsOf(p.enumerator())) {
+    QList<Part> parts;
+    if (IsSet(type))
+        for (const auto &flag : SetFlags(type.enumerator)) {
             const int bit = flag.second;
-            parts.append({flag.first, QMetaType::Bool,
-                          [bit](const QVariant &w) { return QVariant((w.toInt() & bit) == bit); },
-                          [bit, mt = p.metaType()](QVariant &w, const QVariant &on) {
+            parts.append({flag.first, QMetaType::Bool, [bit](const QVariant &w) { return QVariant((w.toInt() & bit) == bit); },
+                          [bit, mt = type.type](QVariant &w, const QVariant &on) {
                               QVariant v(on.toBool() ? (w.toInt() | bit) : (w.toInt() & ~bit));
                               v.convert(mt);
                               w = v;
                           }});
         }
-        return parts;
-    }
-    return {};
+    return parts;
+}
+
+// Values that classes list for their text properties.
+struct ValueList {
+    const QMetaObject *cls;
+    QByteArray property;
+    std::function<QStringList(const QObject *)> values;
+};
+
+QList<ValueList> &valueLists()
+{
+    static QList<ValueList> lists;
+    return lists;
+}
+
+const ValueList *valueListOf(const QObject *component, const QMetaProperty &p)
+{
+    if (!component || !p.isValid())
+        return nullptr;
+    for (const ValueList &l : valueLists())
+        if (component->metaObject()->inherits(l.cls) && l.property == p.name())
+            return &l;
+    return nullptr;
 }
 
 // ---- editors ------------------------------------------------------------------------------
@@ -212,6 +341,8 @@ QList<Part> partsOf(const QMetaProperty &p, const QVariant &value)
 struct Editor {
     QWidget *widget = nullptr;
     std::function<void(const QVariant &)> show;
+    // Takes what was typed and not yet applied (the row is being left).
+    std::function<void()> commit;
 };
 
 // A list that fills itself each time it opens.
@@ -224,7 +355,17 @@ public:
         clear();
         addItems(values());
         setCurrentText(text);
+        fitPopupToEntries();
         QComboBox::showPopup();
+    }
+    // The list is as wide as its longest entry, however narrow the value column.
+    void fitPopupToEntries()
+    {
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = qMax(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+        const int margins = 2 * view()->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+        view()->setMinimumWidth(qMax(width(), widest + margins));
     }
 };
 
@@ -237,7 +378,8 @@ Editor checkEditor(std::function<void(const QVariant &)> apply)
                 QSignalBlocker block(box);
                 box->setChecked(v.toBool());
                 box->setText(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-            }};
+            },
+            {}};
 }
 
 Editor spinEditor(int metaType, std::function<void(const QVariant &)> apply)
@@ -255,7 +397,8 @@ Editor spinEditor(int metaType, std::function<void(const QVariant &)> apply)
     return {spin, [spin](const QVariant &v) {
                 QSignalBlocker block(spin);
                 spin->setValue(v.toInt());
-            }};
+            },
+            {}};
 }
 
 Editor doubleEditor(std::function<void(const QVariant &)> apply)
@@ -269,24 +412,28 @@ Editor doubleEditor(std::function<void(const QVariant &)> apply)
     return {spin, [spin](const QVariant &v) {
                 QSignalBlocker block(spin);
                 spin->setValue(v.toDouble());
-            }};
+            },
+            {}};
 }
 
 Editor lineEditor(std::function<void(const QString &)> apply)
 {
     auto *edit = new QLineEdit;
     edit->setFrame(false);
-    QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit, apply] {
+    const auto commit = [edit, apply] {
         if (edit->isModified()) {
             edit->setModified(false);
             apply(edit->text());
         }
-    });
-    return {edit, [edit](const QVariant &v) {
+    };
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, commit);
+    return {edit,
+            [edit](const QVariant &v) {
                 QSignalBlocker block(edit);
                 edit->setText(v.toString());
                 edit->setModified(false);
-            }};
+            },
+            commit};
 }
 
 Editor choiceEditor(bool editable, std::function<QStringList()> values, std::function<void(const QString &)> apply)
@@ -296,6 +443,7 @@ Editor choiceEditor(bool editable, std::function<QStringList()> values, std::fun
     box->setEditable(editable);
     box->setFrame(false);
     box->addItems(values());
+    box->fitPopupToEntries();
     QObject::connect(box, &QComboBox::textActivated, box, [apply](const QString &text) { apply(text); });
     if (editable) {
         box->setInsertPolicy(QComboBox::NoInsert);
@@ -306,7 +454,8 @@ Editor choiceEditor(bool editable, std::function<QStringList()> values, std::fun
     return {box, [box](const QVariant &v) {
                 QSignalBlocker block(box);
                 box->setCurrentText(v.toString());
-            }};
+            },
+            {}};
 }
 
 // A value edited in a dialog: the button shows the value's text and opens the dialog.
@@ -316,7 +465,7 @@ Editor dialogEditor(std::function<void()> open)
     button->setFlat(true);
     button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 2px"));
     QObject::connect(button, &QPushButton::clicked, button, [open] { open(); });
-    return {button, [button](const QVariant &v) { button->setText(v.toString()); }};
+    return {button, [button](const QVariant &v) { button->setText(v.toString()); }, {}};
 }
 
 QIcon swatch(const QColor &colour)
@@ -397,34 +546,97 @@ QString EventHandlerName(const QObject *component, const QString &event)
     return entry ? component->property(boundHandlerKey(entry->name)).toString() : QString();
 }
 
+void RegisterPropertyValues(const QMetaObject &cls, const char *property, std::function<QStringList(const QObject *)> values)
+{
+    valueLists().removeIf([&](const ValueList &l) { return l.cls == &cls && l.property == property; });
+    valueLists().append({&cls, QByteArray(property), std::move(values)});
+}
+
 // ---- the inspector ------------------------------------------------------------------------
 
 struct TRFCInspector::Row {
     QString name;
-    QMetaProperty property; // invalid for an event
+    PropertySpec spec; // neither a Q_PROPERTY nor a control property for an event
+    bool event = false;
     QTreeWidgetItem *item = nullptr;
-    QList<std::function<void()>> refreshers;
-    bool isEvent() const { return !property.isValid(); }
+    QList<Part> parts;
+    QList<QTreeWidgetItem *> partItems;
 };
 
-TRFCInspector::TRFCInspector(QWidget *parent) : QWidget(parent), grid_(new QTreeWidget(this))
+namespace {
+
+constexpr int RowRole = Qt::UserRole;
+constexpr int PartRole = Qt::UserRole + 1;
+
+QString partText(const Part &part, const QVariant &value)
+{
+    if (part.type == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return value.toString();
+}
+
+bool sameValue(const PropertySpec &spec, const QVariant &a, const QVariant &b)
+{
+    if (IsReference(spec.type()))
+        return a.value<QObject *>() == b.value<QObject *>();
+    if (spec.type().enumerator.isValid())
+        return a.toInt() == b.toInt();
+    return a == b;
+}
+
+} // namespace
+
+TRFCInspector::TRFCInspector(QWidget *parent) : QWidget(parent), filter_(new QLineEdit(this)), grid_(new QTreeWidget(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    filter_->setObjectName(QStringLiteral("filter"));
+    filter_->setPlaceholderText(QStringLiteral("Filtrar"));
+    filter_->setClearButtonEnabled(true);
+    layout->addWidget(filter_);
     layout->addWidget(grid_);
     grid_->setColumnCount(2);
-    grid_->setHeaderHidden(true);
+    grid_->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
     grid_->setRootIsDecorated(true);
     grid_->setIndentation(10);
     grid_->setUniformRowHeights(true);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setAlternatingRowColors(false);
+    grid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The header is the splitter between names and values; the value column is at least as
+    // wide as its longest value, and the grid scrolls sideways when that is wider than the view.
+    grid_->header()->setStretchLastSection(false);
     grid_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    grid_->header()->setStretchLastSection(true);
+    grid_->header()->setSectionResizeMode(1, QHeaderView::Interactive);
     grid_->setColumnWidth(0, 125);
+    connect(grid_->header(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 0)
+            fitValueColumn();
+    });
+    connect(grid_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) { openEditor(current); });
+    connect(filter_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
 }
 
-TRFCInspector::~TRFCInspector() = default;
+TRFCInspector::~TRFCInspector()
+{
+    // The grid outlives the rows while the widget's children are freed: it must not call back.
+    disconnect(grid_, nullptr, this, nullptr);
+    disconnect(grid_->header(), nullptr, this, nullptr);
+}
+
+void TRFCInspector::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitValueColumn();
+}
+
+void TRFCInspector::fitValueColumn()
+{
+    const int free = grid_->viewport()->width() - grid_->columnWidth(0);
+        // QTreeView keeps its column hint protected; the item view's is public.
+    const int content = static_cast<const QAbstractItemView *>(grid_)->sizeHintForColumn(1);
+    grid_->setColumnWidth(1, qMax(free, content));
+}
 
 void TRFCInspector::setDesigner(TRFDesigner *designer)
 {
@@ -435,19 +647,45 @@ void TRFCInspector::setDesigner(TRFDesigner *designer)
         return;
     connect(designer, &TRFDesigner::selectionChanged, this, &TRFCInspector::followSelection);
     connect(designer, &TRFDesigner::componentChanged, this, [this](QObject *c) {
-        if (c == instance_)
+        if (c && Instances().contains(c))
             RefreshValues();
     });
 }
 
 void TRFCInspector::followSelection()
 {
-    QObject *selected = designer_->Selected(0);
-    setInstance(selected ? selected : designer_->Form());
+    QList<QObject *> selected;
+    for (int i = 0; i < designer_->SelectedCount(); ++i)
+        if (QObject *c = designer_->Selected(i))
+            selected.append(c);
+    if (selected.isEmpty())
+        selected.append(designer_->Form());
+    setInstances(selected);
 }
 
 void TRFCInspector::setInstance(QObject *instance)
 {
+    setInstances({instance});
+}
+
+QList<QObject *> TRFCInspector::Instances() const
+{
+    QList<QObject *> list;
+    if (!instance_)
+        return list;
+    list.append(instance_);
+    for (const QPointer<QObject> &o : others_)
+        if (o && o != instance_)
+            list.append(o);
+    return list;
+}
+
+void TRFCInspector::setInstances(const QList<QObject *> &instances)
+{
+    QObject *instance = instances.value(0);
+    others_.clear();
+    for (qsizetype i = 1; i < instances.size(); ++i)
+        others_.append(instances.at(i));
     if (instance == instance_ && !rows_.empty())
         return;
     if (instance_)
@@ -486,46 +724,65 @@ void TRFCInspector::rebuild()
         return;
     }
     rebuildPending_ = false;
+    closeEditor(false);
     grid_->clear();
     rows_.clear();
     if (!instance_)
         return;
     if (mode_ == imEvents) {
-        for (const QString &event : InspectorEvents(instance_))
-            addEventRow(event);
-        return;
+        for (const QString &event : InspectorEvents(instance_)) {
+            auto row = std::make_unique<Row>();
+            row->name = event;
+            row->event = true;
+            addRow(std::move(row));
+        }
+    } else {
+        for (const PropertySpec &spec : publishedSpecs(instance_)) {
+            auto row = std::make_unique<Row>();
+            row->name = spec.name;
+            row->spec = spec;
+            row->parts = partsOf(spec.type(), spec.read(instance_));
+            addRow(std::move(row));
+        }
     }
-    QList<QMetaProperty> published;
-    const QMetaObject *meta = instance_->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i)
-        if (isPublished(instance_, meta->property(i)))
-            published.append(meta->property(i));
-    std::sort(published.begin(), published.end(), [](const QMetaProperty &a, const QMetaProperty &b) {
-        return shownName(a).compare(shownName(b), Qt::CaseInsensitive) < 0;
-    });
-    for (const QMetaProperty &p : std::as_const(published))
-        addPropertyRow(p);
+    // Names are never cut: the column grows to the longest (the user may narrow it again).
+    grid_->setColumnWidth(0, qMax(grid_->columnWidth(0), static_cast<const QAbstractItemView *>(grid_)->sizeHintForColumn(0)));
+    RefreshValues();
+    applyFilter();
 }
 
-void TRFCInspector::addPropertyRow(const QMetaProperty &property)
+void TRFCInspector::addRow(std::unique_ptr<Row> row)
 {
-    auto row = std::make_unique<Row>();
-    row->name = shownName(property);
-    row->property = property;
+    const int index = static_cast<int>(rows_.size());
     row->item = new QTreeWidgetItem(grid_, {row->name});
+    row->item->setData(0, RowRole, index);
+    row->item->setData(0, PartRole, -1);
+    for (int k = 0; k < row->parts.size(); ++k) {
+        auto *item = new QTreeWidgetItem(row->item, {row->parts.at(k).name});
+        item->setData(0, RowRole, index);
+        item->setData(0, PartRole, k);
+        row->partItems.append(item);
+    }
     rows_.push_back(std::move(row));
-    const int index = static_cast<int>(rows_.size()) - 1;
-    fillEditor(index);
-    addNestedRows(index);
 }
 
-void TRFCInspector::addEventRow(const QString &event)
+void TRFCInspector::applyFilter()
 {
-    auto row = std::make_unique<Row>();
-    row->name = event;
-    row->item = new QTreeWidgetItem(grid_, {event});
-    rows_.push_back(std::move(row));
-    fillEditor(static_cast<int>(rows_.size()) - 1);
+    const QString wanted = filter_->text().trimmed();
+    const auto matches = [&wanted](const QString &name) { return wanted.isEmpty() || name.contains(wanted, Qt::CaseInsensitive); };
+    for (const auto &r : rows_) {
+        const bool rowMatches = matches(r->name);
+        bool partMatches = false;
+        for (QTreeWidgetItem *item : r->partItems) {
+            const bool shown = rowMatches || matches(item->text(0));
+            item->setHidden(!shown);
+            partMatches = partMatches || (shown && !rowMatches);
+        }
+        r->item->setHidden(!rowMatches && !partMatches);
+        // Parts that match show inside their row, opened.
+        if (partMatches)
+            r->item->setExpanded(true);
+    }
 }
 
 const TRFCInspector::Row *TRFCInspector::row(int index) const
@@ -533,92 +790,175 @@ const TRFCInspector::Row *TRFCInspector::row(int index) const
     return index >= 0 && index < static_cast<int>(rows_.size()) ? rows_[index].get() : nullptr;
 }
 
-void TRFCInspector::fillEditor(int index)
+const TRFCInspector::Row *TRFCInspector::rowOfItem(const QTreeWidgetItem *item) const
 {
-    Row &r = *rows_[index];
-    const auto guarded = [this](std::function<void()> action) {
+    if (!item)
+        return nullptr;
+    const Row *r = row(item->data(0, RowRole).toInt());
+    return r && (r->item == item || r->partItems.contains(const_cast<QTreeWidgetItem *>(item))) ? r : nullptr;
+}
+
+void TRFCInspector::closeEditor(bool commit)
+{
+    if (commit && commitEdited_)
+        commitEdited_();
+    commitEdited_ = nullptr;
+    showEdited_ = nullptr;
+    if (editor_) {
+        // Whatever the old editor still sends goes nowhere: the rows may be another component's.
+        editor_->disconnect();
+        editor_->hide();
+        if (editedItem_)
+            grid_->removeItemWidget(editedItem_, 1);
+        else
+            editor_->deleteLater();
+    }
+    editor_ = nullptr;
+    editedItem_ = nullptr;
+}
+
+QWidget *TRFCInspector::EditRow(QTreeWidgetItem *item)
+{
+    if (grid_->currentItem() == item) {
+        if (editedItem_ != item)
+            openEditor(item);
+    } else {
+        grid_->setCurrentItem(item);
+    }
+    return editedItem_ == item ? editor_.data() : nullptr;
+}
+
+QWidget *TRFCInspector::CurrentEditor() const
+{
+    return editor_;
+}
+
+void TRFCInspector::openEditor(QTreeWidgetItem *item)
+{
+    closeEditor(true);
+    const Row *r = rowOfItem(item);
+    if (!r || !instance_)
+        return;
+    const int index = item->data(0, RowRole).toInt();
+    const int partIndex = item->data(0, PartRole).toInt();
+    const auto guarded = [this](const std::function<void()> &action) {
         runGuarded(action);
         // A refused value goes back to what the component holds.
         RefreshValues();
     };
     const auto setValue = [this, index, guarded](const QVariant &v) { guarded([=, this] { SetPropertyValue(index, v); }); };
     const auto setText = [this, index, guarded](const QString &text) { guarded([=, this] { SetValueText(index, text); }); };
+    const auto text = [this, index] { return QVariant(PropertyText(index)); };
+    const auto value = [this, index] { return row(index)->spec.read(instance_); };
     Editor editor;
-    // Lists, line edits and dialog buttons show the value's text; the others the value.
-    bool showsText = true;
-    if (r.isEvent()) {
+    std::function<QVariant()> current = text;
+    if (partIndex >= 0) {
+        const Part pt = r->parts.at(partIndex);
+        const auto apply = [this, index, pt, guarded](const QVariant &v) {
+            guarded([&] {
+                if (const Row *r = row(index))
+                    applyToAll(*r, [&](const QVariant &whole) {
+                        QVariant changed = whole;
+                        pt.set(changed, v);
+                        return changed;
+                    });
+            });
+        };
+        editor = pt.type == QMetaType::Bool  ? checkEditor(apply)
+                 : pt.type == QMetaType::Int ? spinEditor(QMetaType::Int, apply)
+                                             : lineEditor([apply](const QString &t) { apply(t); });
+        current = [this, index, pt] { return pt.get(row(index)->spec.read(instance_)); };
+    } else if (r->event) {
         editor = choiceEditor(false, [this, index] { return ValuesList(index); }, setText);
-    } else {
-        const QMetaProperty p = r.property;
-        const int id = p.metaType().id();
-        if (isReference(p) || IsPlainEnum(p)) {
-            editor = choiceEditor(isReference(p), [this, index] { return ValuesList(index); }, setText);
-        } else if (id == QMetaType::Bool || isWholeNumber(id) || id == QMetaType::Double || id == QMetaType::Float) {
-            showsText = false;
-            editor = id == QMetaType::Bool ? checkEditor(setValue) : isWholeNumber(id) ? spinEditor(id, setValue) : doubleEditor(setValue);
-        } else if (id == QMetaType::QColor) {
-            editor = dialogEditor([this, index, setValue] {
-                const QColor chosen = QColorDialog::getColor(row(index)->property.read(instance_).value<QColor>(), this,
-                                                             QString(), QColorDialog::ShowAlphaChannel);
-                if (chosen.isValid())
-                    setValue(chosen);
+    } else if (const TPropertyType *type = PropertyTypeOf(r->spec.type()); type && !r->spec.readOnlyOn(instance_)) {
+        const int id = r->spec.type().type.id();
+        const auto dialog = [this, index, setValue](auto choose) {
+            return dialogEditor([this, index, setValue, choose] {
+                if (const std::optional<QVariant> chosen = choose(row(index)->spec.read(instance_)))
+                    setValue(*chosen);
             });
-        } else if (id == QMetaType::QFont) {
-            editor = dialogEditor([this, index, setValue] {
+        };
+        switch (type->editor) {
+        case TPropertyEditor::Reference:
+        case TPropertyEditor::Choice:
+            editor = choiceEditor(type->editor == TPropertyEditor::Reference, [this, index] { return ValuesList(index); }, setText);
+            break;
+        case TPropertyEditor::Check:
+            editor = checkEditor(setValue);
+            current = value;
+            break;
+        case TPropertyEditor::Integer:
+            editor = spinEditor(id, setValue);
+            current = value;
+            break;
+        case TPropertyEditor::Number:
+            editor = doubleEditor(setValue);
+            current = value;
+            break;
+        case TPropertyEditor::Text:
+            editor = valueListOf(instance_, r->spec.meta)
+                         ? choiceEditor(true, [this, index] { return ValuesList(index); }, setText)
+                         : lineEditor(setText);
+            break;
+        case TPropertyEditor::Colour:
+            editor = dialog([this](const QVariant &v) -> std::optional<QVariant> {
+                const QColor chosen = QColorDialog::getColor(v.value<QColor>(), this, QString(), QColorDialog::ShowAlphaChannel);
+                return chosen.isValid() ? std::optional<QVariant>(chosen) : std::nullopt;
+            });
+            break;
+        case TPropertyEditor::Font:
+            editor = dialog([this](const QVariant &v) -> std::optional<QVariant> {
                 bool ok = false;
-                const QFont chosen = QFontDialog::getFont(&ok, row(index)->property.read(instance_).value<QFont>(), this);
-                if (ok)
-                    setValue(chosen);
+                const QFont chosen = QFontDialog::getFont(&ok, v.value<QFont>(), this);
+                return ok ? std::optional<QVariant>(chosen) : std::nullopt;
             });
-        } else if (id == QMetaType::QStringList) {
-            editor = dialogEditor([this, index, setValue] {
-                const Row *r = row(index);
+            break;
+        case TPropertyEditor::Lines:
+            editor = dialog([this, name = r->name](const QVariant &v) -> std::optional<QVariant> {
                 bool ok = false;
-                const QString text = QInputDialog::getMultiLineText(this, r->name, r->name,
-                                                                    r->property.read(instance_).toStringList().join(u'\n'), &ok);
-                if (ok)
-                    setValue(text.isEmpty() ? QStringList() : text.split(u'\n'));
+                const QString lines = QInputDialog::getMultiLineText(this, name, name, v.toStringList().join(u'\n'), &ok);
+                if (!ok)
+                    return std::nullopt;
+                return QVariant(lines.isEmpty() ? QStringList() : lines.split(u'\n'));
             });
-        } else if (id == QMetaType::QString || kv::PropertyText(p, p.read(instance_))) {
-            editor = lineEditor(setText);
+            break;
+        case TPropertyEditor::Set:
+        case TPropertyEditor::Compound:
+        case TPropertyEditor::None:
+            break;
         }
     }
-    if (editor.widget)
-        grid_->setItemWidget(r.item, 1, editor.widget);
-    r.refreshers.append([this, index, showsText, show = editor.show] {
-        const Row &r = *rows_[index];
-        const QString text = PropertyText(index);
-        r.item->setText(1, text);
-        if (!r.isEvent() && r.property.metaType().id() == QMetaType::QColor)
-            r.item->setIcon(1, swatch(r.property.read(instance_).value<QColor>()));
-        if (show)
-            show(showsText ? QVariant(text) : r.property.read(instance_));
-    });
-    r.refreshers.last()();
+    if (!editor.widget)
+        return;
+    editor_ = editor.widget;
+    editedItem_ = item;
+    grid_->setItemWidget(item, 1, editor.widget);
+    showEdited_ = [show = editor.show, current] { show(current()); };
+    commitEdited_ = editor.commit;
+    showEdited_();
 }
 
-void TRFCInspector::addNestedRows(int index)
+void TRFCInspector::refreshRow(const Row &r)
 {
-    Row &r = *rows_[index];
-    const QList<Part> parts = partsOf(r.property, r.property.read(instance_));
-    for (const Part &pt : parts) {
-        auto *item = new QTreeWidgetItem(r.item, {pt.name});
-        const auto apply = [this, index, pt](const QVariant &v) {
-            runGuarded([&] {
-                QVariant whole = rows_[index]->property.read(instance_);
-                pt.set(whole, v);
-                SetPropertyValue(index, whole);
-            });
-            RefreshValues();
-        };
-        Editor editor = pt.type == QMetaType::Bool ? checkEditor(apply)
-                        : pt.type == QMetaType::Int ? spinEditor(QMetaType::Int, apply)
-                                                    : lineEditor([apply](const QString &text) { apply(text); });
-        grid_->setItemWidget(item, 1, editor.widget);
-        r.refreshers.append([this, index, pt, show = editor.show] {
-            show(pt.get(rows_[index]->property.read(instance_)));
-        });
-        r.refreshers.last()();
+    const int index = r.item->data(0, RowRole).toInt();
+    const QString text = PropertyText(index);
+    r.item->setText(1, text);
+    // Whatever the columns' widths, the whole name and value show on hovering.
+    r.item->setToolTip(0, r.name + QStringLiteral(": ") + PropertyTypeName(index));
+    r.item->setToolTip(1, text);
+    if (!r.event && r.spec.type().type.id() == QMetaType::QColor)
+        r.item->setIcon(1, swatch(r.spec.read(instance_).value<QColor>()));
+    QFont font = grid_->font();
+    font.setBold(IsChanged(index));
+    r.item->setFont(0, font);
+    r.item->setFont(1, font);
+    if (r.parts.isEmpty())
+        return;
+    const QVariant whole = r.spec.read(instance_);
+    for (int k = 0; k < r.parts.size(); ++k) {
+        const QString partValue = partText(r.parts.at(k), r.parts.at(k).get(whole));
+        r.partItems.at(k)->setText(1, partValue);
+        r.partItems.at(k)->setToolTip(1, partValue);
     }
 }
 
@@ -627,8 +967,11 @@ void TRFCInspector::RefreshValues()
     if (!instance_)
         return;
     for (const auto &r : rows_)
-        for (const auto &refresh : r->refreshers)
-            refresh();
+        refreshRow(*r);
+    if (showEdited_)
+        showEdited_();
+    fitValueColumn();
+    emit refreshed();
 }
 
 int TRFCInspector::PropertyCount() const
@@ -660,22 +1003,37 @@ QString TRFCInspector::PropertyTypeName(int index) const
     const Row *r = row(index);
     if (!r)
         return {};
-    if (r->isEvent())
+    if (r->event)
         return QStringLiteral("TNotifyEvent");
-    if (isReference(r->property)) {
-        const QMetaObject *target = r->property.metaType().metaObject();
+    if (r->spec.control)
+        return QString::fromLatin1(QMetaType(r->spec.control->type).name());
+    const QMetaProperty &p = r->spec.meta;
+    if (IsReference(p)) {
+        const QMetaObject *target = p.metaType().metaObject();
         const QString name = target ? withoutScope(QString::fromLatin1(target->className())) : QString();
         return name == QLatin1String("QObject") ? QStringLiteral("TComponent") : name;
     }
-    if (r->property.isEnumType() && r->property.enumerator().isValid())
-        return QString::fromLatin1(r->property.enumerator().name());
-    return withoutScope(QString::fromLatin1(r->property.typeName()));
+    if (p.isEnumType() && p.enumerator().isValid())
+        return QString::fromLatin1(p.enumerator().name());
+    return withoutScope(QString::fromLatin1(p.typeName()));
 }
 
 bool TRFCInspector::IsObjectProperty(int index) const
 {
     const Row *r = row(index);
-    return r && !r->isEvent() && isReference(r->property);
+    return r && !r->event && !r->spec.control && IsReference(r->spec.meta);
+}
+
+bool TRFCInspector::IsChanged(int index) const
+{
+    const Row *r = row(index);
+    if (!r || !instance_)
+        return false;
+    if (r->event)
+        return !EventHandlerName(instance_, r->name).isEmpty();
+    const QHash<QString, QVariant> fresh = freshValues(instance_);
+    const auto found = fresh.find(r->name);
+    return found != fresh.end() && !sameValue(r->spec, *found, r->spec.read(instance_));
 }
 
 QTreeWidgetItem *TRFCInspector::RowOf(const QString &name) const
@@ -700,40 +1058,20 @@ QString TRFCInspector::PropertyText(int index) const
     const Row *r = row(index);
     if (!r || !instance_)
         return {};
-    if (r->isEvent())
+    if (r->event)
         return EventHandlerName(instance_, r->name);
-    const QMetaProperty &p = r->property;
-    const QVariant v = p.read(instance_);
-    if (isReference(p))
+    const QVariant v = r->spec.read(instance_);
+    const TValueType type = r->spec.type();
+    if (IsReference(type))
         return referenceText(v.value<QObject *>());
-    switch (p.metaType().id()) {
-    case QMetaType::QColor:
-        return v.value<QColor>().name(QColor::HexArgb).toUpper();
-    case QMetaType::QFont:
-        return fontText(v.value<QFont>());
-    case QMetaType::QRect: {
-        const QRect rect = v.toRect();
-        return QStringLiteral("(%1, %2, %3 x %4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-    }
-    case QMetaType::QPoint:
-        return QStringLiteral("(%1, %2)").arg(v.toPoint().x()).arg(v.toPoint().y());
-    case QMetaType::QSize:
-        return QStringLiteral("(%1 x %2)").arg(v.toSize().width()).arg(v.toSize().height());
-    case QMetaType::QStringList:
-        return QStringLiteral("(TStrings)");
-    default:
-        break;
-    }
-    if (p.isFlagType() && p.enumerator().isValid())
-        return u'[' + setKeys(p.enumerator(), v.toInt()).join(u',') + u']';
-    if (const std::optional<QString> text = kv::PropertyText(p, v))
+    if (const std::optional<QString> text = WritePropertyText(type, v, TTextForm::Display))
         return *text;
-    return u'(' + withoutScope(QString::fromLatin1(p.typeName())) + u')';
+    return u'(' + PropertyTypeName(index) + u')';
 }
 
-QList<QObject *> TRFCInspector::candidateComponents(const QMetaProperty &property) const
+QList<QObject *> TRFCInspector::candidateComponents(const Row &r) const
 {
-    const QMetaObject *target = property.metaType().metaObject();
+    const QMetaObject *target = r.spec.meta.metaType().metaObject();
     QList<TForm *> forms;
     if (auto *rootForm = qobject_cast<TForm *>(root_.data())) {
         forms.append(rootForm);
@@ -752,9 +1090,9 @@ QList<QObject *> TRFCInspector::candidateComponents(const QMetaProperty &propert
     return found;
 }
 
-QObject *TRFCInspector::resolveReference(const QMetaProperty &property, const QString &text) const
+QObject *TRFCInspector::resolveReference(const Row &r, const QString &text) const
 {
-    const QList<QObject *> candidates = candidateComponents(property);
+    const QList<QObject *> candidates = candidateComponents(r);
     for (QObject *c : candidates)
         if (referenceText(c).compare(text, Qt::CaseInsensitive) == 0)
             return c;
@@ -772,17 +1110,19 @@ QStringList TRFCInspector::ValuesList(int index)
     if (!r || !instance_)
         return {};
     QStringList values;
-    if (r->isEvent()) {
+    if (r->event) {
         values.append(QString());
         values.append(FormHandlerNames(formOf(instance_)));
-    } else if (isReference(r->property)) {
+    } else if (IsObjectProperty(index)) {
         values.append(QString());
-        for (const QObject *c : candidateComponents(r->property))
+        for (const QObject *c : candidateComponents(*r))
             values.append(referenceText(c));
-    } else if (IsPlainEnum(r->property)) {
-        const QMetaEnum e = r->property.enumerator();
+    } else if (r->spec.type().enumerator.isValid() && !IsSet(r->spec.type())) {
+        const QMetaEnum e = r->spec.type().enumerator;
         for (int i = 0; i < e.keyCount(); ++i)
             values.append(QString::fromLatin1(e.key(i)));
+    } else if (const ValueList *list = valueListOf(instance_, r->spec.meta)) {
+        values = list->values(instance_);
     }
     if (OnGetValuesList) {
         QStringList added;
@@ -796,14 +1136,15 @@ QStringList TRFCInspector::ValuesList(int index)
 
 bool TRFCInspector::FitsProperty(int index, const QObject *value) const
 {
-    return instance_ && IsObjectProperty(index) && (!value || value->metaObject()->inherits(row(index)->property.metaType().metaObject()));
+    return instance_ && IsObjectProperty(index) &&
+           (!value || value->metaObject()->inherits(row(index)->spec.meta.metaType().metaObject()));
 }
 
 bool TRFCInspector::SetObjectValue(int index, QObject *value)
 {
     if (!FitsProperty(index, value))
         return false;
-    const QMetaType type = row(index)->property.metaType();
+    const QMetaType type = row(index)->spec.meta.metaType();
     if (!value) {
         SetPropertyValue(index, QVariant(type));
         return true;
@@ -825,20 +1166,20 @@ void TRFCInspector::SetValueText(int index, const QString &text)
     const QString name = r->name;
     bool resolved = true;
     const QObject *held = nullptr;
-    if (r->isEvent()) {
+    if (r->event) {
         if (!SetEventHandler(instance_, name, text))
             throw Exception(QStringLiteral("Invalid property value"));
         RefreshValues();
-    } else if (isReference(r->property)) {
-        held = r->property.read(instance_).value<QObject *>();
+    } else if (IsObjectProperty(index)) {
+        held = r->spec.read(instance_).value<QObject *>();
         if (text.isEmpty())
             SetObjectValue(index, nullptr);
-        else if (QObject *found = resolveReference(r->property, text))
+        else if (QObject *found = resolveReference(*r, text))
             SetObjectValue(index, found);
         else
             resolved = false;
     } else {
-        const std::optional<QVariant> value = PropertyValue(r->property, text);
+        const std::optional<QVariant> value = ReadPropertyText(r->spec.type(), text, TTextForm::Display);
         if (!value)
             throw Exception(QStringLiteral("Invalid property value"));
         SetPropertyValue(index, *value);
@@ -847,7 +1188,7 @@ void TRFCInspector::SetValueText(int index, const QString &text)
         OnSetValue(index, text);
     // A reference that neither the control nor the handler could resolve names nothing.
     if (!resolved && row(index) && row(index)->name == name) {
-        const QObject *now = row(index)->property.read(instance_).value<QObject *>();
+        const QObject *now = row(index)->spec.read(instance_).value<QObject *>();
         const QString wanted = text.mid(text.lastIndexOf(u'.') + 1);
         if (now == held && (!now || now->objectName().compare(wanted, Qt::CaseInsensitive) != 0))
             throw Exception(QStringLiteral("Invalid property value"));
@@ -857,31 +1198,69 @@ void TRFCInspector::SetValueText(int index, const QString &text)
 void TRFCInspector::SetPropertyValue(int index, const QVariant &value)
 {
     const Row *r = row(index);
-    if (!r || !instance_ || r->isEvent())
+    if (!r || !instance_ || r->event)
         return;
-    const QMetaProperty property = r->property;
-    const QString name = r->name;
-    QObject *instance = instance_;
-    if (qstrcmp(property.name(), "objectName") == 0) {
+    QVariant taken = value;
+    if (r->spec.meta.isValid() && qstrcmp(r->spec.meta.name(), "objectName") == 0) {
         static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         const QString wanted = value.toString();
         if (!identifier.match(wanted).hasMatch())
             throw Exception(QStringLiteral("'%1' is not a valid component name").arg(wanted));
-        if (auto *form = qobject_cast<TForm *>(formOf(instance)); form && form != instance) {
+        if (auto *form = qobject_cast<TForm *>(formOf(instance_)); form && form != instance_) {
             const QObject *namesake = form->FindComponent(wanted);
-            if (namesake && namesake != instance)
+            if (namesake && namesake != instance_)
                 throw Exception(QStringLiteral("A component named %1 already exists").arg(wanted));
         }
     }
-    const QVariant before = property.read(instance);
-    if (!property.write(instance, value))
-        throw Exception(QStringLiteral("Invalid property value"));
-    const QVariant after = property.read(instance);
+    if (const ControlProperty *control = r->spec.control; control && control->bounds != ControlProperty::Free) {
+        bool clamped = false;
+        const int typed = value.toInt();
+        const int bounded = control->bounds == ControlProperty::Position ? ClampedPosition(typed, &clamped)
+                                                                         : ClampedSize(typed, &clamped);
+        if (clamped)
+            messageSink().show(MessageKind::Warning, QStringLiteral("%1: o valor %2 passa do que a tela mostra; fica %3")
+                                                         .arg(r->name)
+                                                         .arg(typed)
+                                                         .arg(bounded));
+        taken = bounded;
+    }
+    applyToAll(*r, [&taken](const QVariant &) { return taken; });
+}
+
+void TRFCInspector::applyToAll(const Row &r, const std::function<QVariant(const QVariant &current)> &newValue)
+{
+    // A name belongs to one component.
+    const bool rename = r.spec.meta.isValid() && qstrcmp(r.spec.meta.name(), "objectName") == 0;
+    const QList<QObject *> targets = rename ? QList<QObject *>{instance_.data()} : Instances();
+    QList<TPropertyChange> changes;
+    for (QObject *target : targets) {
+        if (!r.spec.isOn(target))
+            continue;
+        const QVariant wanted = newValue(r.spec.read(target));
+        TPropertyChange change;
+        change.component = target;
+        if (const ControlProperty *control = r.spec.control) {
+            auto *widget = static_cast<QWidget *>(target);
+            change.property = control->qtProperty;
+            change.before = control->qtValue(widget);
+            control->write(widget, wanted);
+            change.after = control->qtValue(widget);
+        } else {
+            const QMetaProperty p = r.spec.metaOn(target);
+            change.property = p.name();
+            change.before = p.read(target);
+            if (!p.write(target, wanted))
+                throw Exception(QStringLiteral("Invalid property value"));
+            change.after = p.read(target);
+        }
+        if (change.before != change.after)
+            changes.append(change);
+    }
     if (designer_)
         designer_->UpdateMarks();
     RefreshValues();
-    if (before != after)
-        emit propertyEdited(instance, name, before, after);
+    if (!changes.isEmpty())
+        emit propertyEdited(changes);
 }
 
 // ---- the component list -------------------------------------------------------------------
@@ -916,8 +1295,8 @@ void TRFComboBox::setComponentInspector(TRFCInspector *inspector)
         instance_ = instance;
         fill();
     });
-    // A new name shows in the list at once.
-    connect(inspector, &TRFCInspector::propertyEdited, this, [this] { fill(); });
+    // A new name shows in the list at once, also one that undo gave back.
+    connect(inspector, &TRFCInspector::refreshed, this, [this] { fill(); });
 }
 
 QList<QObject *> TRFComboBox::Components() const

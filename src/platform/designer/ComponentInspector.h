@@ -9,9 +9,12 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/designer/PropertyStreaming.h"
+
 #include <functional>
 #include <memory>
 
+class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -45,18 +48,28 @@ template <class T> void RegisterInspectorEvent(const char *name, TNotifyEvent T:
     });
 }
 
-// The object inspector control: a grid of the published properties (or the events) of one
-// component, edited in place; an edit changes the live component at once.
+// A text property whose values a class can list (the fields of a data-aware control's data
+// source, for instance): its row offers them in an editable list. The metaobject cannot say
+// them, so the class that knows registers them here.
+void RegisterPropertyValues(const QMetaObject &cls, const char *property,
+                            std::function<QStringList(const QObject *component)> values);
+
+// The object inspector control: a grid of the published properties (or the events) of the
+// selected components, edited in place; an edit changes the live components at once.
 //
 // Published properties are the readable, writable, designable Q_PROPERTYs that classes of our own
-// declare, plus the few that Qt declares and the class library publishes on every control (Name,
-// enabled, geometry, font, toolTip, alignment). Rows are sorted by name; the index of a
-// property is its row among the rows of the current mode. Editors by type: check box for
-// Booleans, spin box for numbers, line edit for texts, a list of the Q_ENUM names for
-// enumerations, one check box per flag in nested rows for sets, nested rows for fonts,
-// rectangles, points and sizes, dialogs for colours, fonts and string lists, and for an object
-// reference a list of the compatible components of the open forms (plain names on the
-// instance's own form, "Form.Name" elsewhere), to which OnGetValuesList may add.
+// declare, the few that Qt declares and the class library publishes on every control (Name,
+// enabled, font, toolTip, alignment), and those that Qt keeps elsewhere: Left, Top, Width,
+// Height and Visible of every control, and a form's Caption and Color. Rows are sorted by name;
+// the index of a property is its row among the rows of the current mode. The property types'
+// table (PropertyText.h) says how each value shows and which editor edits it; an editor exists
+// only for the row being edited. Sets, fonts and compound values have nested rows. An object
+// reference offers the compatible components of the open forms (plain names on the instance's
+// own form, "Form.Name" elsewhere), to which OnGetValuesList may add.
+//
+// With several components selected, the rows are those of the first one and an edit sets the
+// property on every selected component that has it, as one change (one undo step). Values that
+// differ from those of a newly created component of the same class show in bold.
 class TRFCInspector : public QWidget {
     Q_OBJECT
 public:
@@ -73,8 +86,12 @@ public:
     // open form.
     QObject *Root() const { return root_; }
     void setRoot(QObject *root) { root_ = root; }
+    // The component whose rows show; the only one edited.
     QObject *Instance() const { return instance_; }
     void setInstance(QObject *instance);
+    // Every component an edit goes to: the instance first.
+    QList<QObject *> Instances() const;
+    void setInstances(const QList<QObject *> &instances);
     TInspectorMode Mode() const { return mode_; }
     void setMode(TInspectorMode mode);
 
@@ -93,51 +110,77 @@ public:
     bool IsObjectProperty(int index) const;
     // The value as the grid shows it.
     QString PropertyText(int index) const;
+    // Whether the value differs from that of a newly created component of the class.
+    bool IsChanged(int index) const;
     // Whether an object-reference property may hold `value`.
     bool FitsProperty(int index, const QObject *value) const;
     // Sets an object-reference property; false when the component does not fit its type.
     bool SetObjectValue(int index, QObject *value);
     // The values offered for a property: enumeration names, the compatible components, the
-    // form's handlers; what OnGetValuesList adds follows, without repeats.
+    // form's handlers, the values its class lists; what OnGetValuesList adds follows, without
+    // repeats.
     QStringList ValuesList(int index);
     // A value typed or chosen in the grid, as text: the control resolves and assigns it, then
     // OnSetValue has the last word. An empty reference clears it.
     void SetValueText(int index, const QString &text);
-    // Every edit of the grid reaches the live component here.
+    // Every edit of the grid reaches the live components here. Positions and sizes beyond what
+    // a screen can show are brought back into bounds, with a message naming the property.
     void SetPropertyValue(int index, const QVariant &value);
 
     std::function<void(int index, QStringList &values)> OnGetValuesList;
     std::function<void(int index, const QString &value)> OnSetValue;
 
     QTreeWidget *Grid() const { return grid_; }
+    // The box whose text narrows the rows to the properties whose names hold it.
+    QLineEdit *FilterBox() const { return filter_; }
     // The grid's row of a property (top level), or none.
     QTreeWidgetItem *RowOf(const QString &name) const;
+    // Makes `item` the current row and returns its editor (none for a row that is not edited).
+    QWidget *EditRow(QTreeWidgetItem *item);
+    // The editor of the current row, or none.
+    QWidget *CurrentEditor() const;
     // Reads every value again into its row (after the component changed elsewhere).
     void RefreshValues();
 
 signals:
     void instanceChanged(QObject *instance);
-    // A property of the live component was changed through the grid.
-    void propertyEdited(QObject *instance, const QString &name, const QVariant &before, const QVariant &after);
+    // Properties of live components were changed through the grid: one user action.
+    void propertyEdited(const QList<kv::TPropertyChange> &changes);
+    // The grid read the values again (after an edit, a move on the form, an undo).
+    void refreshed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct Row;
 
     void rebuild();
-    void addPropertyRow(const QMetaProperty &property);
-    void addEventRow(const QString &event);
-    void fillEditor(int index);
-    void addNestedRows(int index);
+    void fitValueColumn();
+    void addRow(std::unique_ptr<Row> row);
+    void applyFilter();
+    void openEditor(QTreeWidgetItem *item);
+    void closeEditor(bool commit);
+    void refreshRow(const Row &row);
     const Row *row(int index) const;
-    QObject *resolveReference(const QMetaProperty &property, const QString &text) const;
-    QList<QObject *> candidateComponents(const QMetaProperty &property) const;
+    const Row *rowOfItem(const QTreeWidgetItem *item) const;
+    // Sets the row's value on every selected component that has the property.
+    void applyToAll(const Row &row, const std::function<QVariant(const QVariant &current)> &newValue);
+    QObject *resolveReference(const Row &row, const QString &text) const;
+    QList<QObject *> candidateComponents(const Row &row) const;
     QString referenceText(const QObject *component) const;
     void followSelection();
 
+    QLineEdit *filter_ = nullptr;
     QTreeWidget *grid_ = nullptr;
+    QPointer<QWidget> editor_;
+    QTreeWidgetItem *editedItem_ = nullptr;
+    std::function<void()> showEdited_;
+    std::function<void()> commitEdited_;
     QPointer<TRFDesigner> designer_;
     QPointer<QObject> root_;
     QPointer<QObject> instance_;
+    QList<QPointer<QObject>> others_;
     TInspectorMode mode_ = imProperties;
     int updates_ = 0;
     bool rebuildPending_ = false;

@@ -401,15 +401,40 @@ void TRFDesigner::Redo()
 
 void TRFDesigner::RecordPropertyChange(QObject *component, const char *property, const QVariant &before, const QVariant &after)
 {
-    if (!component || before == after)
-        return;
-    const QString name = component->objectName();
-    const QByteArray key(property);
-    const auto set = [this, name, key](const QVariant &value) {
-        if (QObject *c = form_ ? form_->FindComponent(name) : nullptr)
-            c->setProperty(key.constData(), value);
+    RecordPropertyChanges({{component, property, before, after}});
+}
+
+void TRFDesigner::RecordPropertyChanges(const QList<TPropertyChange> &changes)
+{
+    // Steps find components by name: a rename is found by its new name when undone and by its
+    // old one when redone.
+    struct Change {
+        QString nameBefore, nameAfter;
+        QByteArray property;
+        QVariant before, after;
     };
-    pushStep({[set, before] { set(before); }, [set, after] { set(after); }});
+    QList<Change> recorded;
+    for (const TPropertyChange &c : changes) {
+        if (!c.component || c.before == c.after)
+            continue;
+        const QString name = c.component->objectName();
+        const bool rename = c.property == "objectName";
+        recorded.append({rename ? c.before.toString() : name, name, c.property, c.before, c.after});
+    }
+    if (recorded.isEmpty())
+        return;
+    const auto apply = [this, recorded](bool undo) {
+        for (const Change &c : recorded) {
+            const QString name = undo ? c.nameAfter : c.nameBefore;
+            QObject *component = !form_ ? nullptr : form_->objectName() == name ? form_.data() : form_->FindComponent(name);
+            if (!component)
+                continue;
+            component->setProperty(c.property.constData(), undo ? c.before : c.after);
+            // The inspector shows the value given back.
+            emit componentChanged(component);
+        }
+    };
+    pushStep({[apply] { apply(true); }, [apply] { apply(false); }});
 }
 
 void TRFDesigner::RecordCreation(const QList<QObject *> &components)

@@ -187,6 +187,8 @@ public:
     void Undo();
     void Redo();
     void RecordPropertyChange(QObject *component, const char *property, const QVariant &before, const QVariant &after);
+    // Changes of one user action (an edit of several selected components): one step.
+    void RecordPropertyChanges(const QList<TPropertyChange> &changes);
     // Components just created by the user (placed or pasted).
     void RecordCreation(const QList<QObject *> &components);
 

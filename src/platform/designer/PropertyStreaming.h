@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -25,6 +26,15 @@ struct TStreamedComponent {
     QList<TStreamedComponent> children;
 
     std::optional<QString> property(const QString &key) const;
+};
+
+// One property of one component changed by the user, as undo sets it back: `property` is the
+// Qt property that holds the value (the geometry for Left, Top, Width and Height).
+struct TPropertyChange {
+    QPointer<QObject> component;
+    QByteArray property;
+    QVariant before;
+    QVariant after;
 };
 
 // The published properties of a component: those that our own classes declare, readable,

@@ -1,4 +1,5 @@
 #include "platform/designer/ComponentInspector.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Controls.h"
 #include "platform/designer/FormDesigner.h"
@@ -12,7 +13,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QHeaderView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,13 @@ public:
     QObject *qualquer = nullptr;
 };
 
+// A class that lists the values of one of its text properties.
+class TListed : public TSample {
+    Q_OBJECT
+public:
+    using TSample::TSample;
+};
+
 } // namespace kv
 
 using namespace kv;
@@ -82,19 +92,21 @@ protected:
     }
 
     int indexOf(const QString &name) const { return inspector.PropertyIndex(name); }
-    template <class W> W *editor(const QString &name) const
+    // The editor of a row, opened as a click on the row opens it.
+    template <class W> W *editor(const QString &name)
     {
         QTreeWidgetItem *row = inspector.RowOf(name);
-        return row ? qobject_cast<W *>(inspector.Grid()->itemWidget(row, 1)) : nullptr;
+        return row ? qobject_cast<W *>(inspector.EditRow(row)) : nullptr;
     }
-    template <class W> W *nested(const QString &name, const QString &part) const
+    template <class W> W *nested(const QString &name, const QString &part)
     {
         QTreeWidgetItem *row = inspector.RowOf(name);
         for (int i = 0; row && i < row->childCount(); ++i)
             if (row->child(i)->text(0) == part)
-                return qobject_cast<W *>(inspector.Grid()->itemWidget(row->child(i), 1));
+                return qobject_cast<W *>(inspector.EditRow(row->child(i)));
         return nullptr;
     }
+    QString shown(const QString &name) const { return inspector.RowOf(name) ? inspector.RowOf(name)->text(1) : QString(); }
     QStringList names() const
     {
         QStringList list;
@@ -115,8 +127,9 @@ protected:
 
 TEST_F(ComponentInspectorTest, ListsThePublishedPropertiesSortedByName)
 {
-    EXPECT_EQ(names(), (QStringList{"Ativo", "Cor", "enabled", "Fator", "font", "Fonte", "geometry", "Itens", "Kind", "Name",
-                                    "Options", "Qualquer", "Quantidade", "Titulo", "toolTip"}));
+    EXPECT_EQ(names(), (QStringList{"Ativo", "Cor", "enabled", "Fator", "font", "Fonte", "Height", "Itens", "Kind", "Left",
+                                    "Name", "Options", "Qualquer", "Quantidade", "Titulo", "toolTip", "Top", "Visible",
+                                    "Width"}));
     inspector.setInstance(label);
     EXPECT_TRUE(names().contains(QStringLiteral("Caption")));
     // A bit with two names is one flag.
@@ -126,8 +139,16 @@ TEST_F(ComponentInspectorTest, ListsThePublishedPropertiesSortedByName)
     EXPECT_EQ(nested<QCheckBox>("alignment", "AlignLeading"), nullptr);
     EXPECT_FALSE(names().contains(QStringLiteral("styleSheet")));
     EXPECT_FALSE(names().contains(QStringLiteral("text")));
+    // A form also publishes its caption and colour.
+    EXPECT_FALSE(names().contains(QStringLiteral("Color")));
+    form.setWindowTitle(QStringLiteral("Etiquetas"));
     inspector.setInstance(&form);
-    EXPECT_TRUE(names().contains(QStringLiteral("KeyPreview")));
+    for (const char *name : {"KeyPreview", "Caption", "Color", "Visible", "Left", "Width"})
+        EXPECT_TRUE(names().contains(QLatin1String(name))) << name;
+    EXPECT_EQ(shown(QStringLiteral("Caption")), QStringLiteral("Etiquetas"));
+    EXPECT_EQ(inspector.PropertyText(indexOf("Color")), form.palette().color(QPalette::Window).name(QColor::HexArgb).toUpper());
+    // A form shown for designing stays shown: its Visible has no editor.
+    EXPECT_EQ(inspector.EditRow(inspector.RowOf(QStringLiteral("Visible"))), nullptr);
 }
 
 TEST_F(ComponentInspectorTest, TypeNamesAndTextsOfEveryKind)
@@ -145,7 +166,11 @@ TEST_F(ComponentInspectorTest, TypeNamesAndTextsOfEveryKind)
         {"Options", "TOptions", "[opB]"},
         {"Cor", "QColor", "#FFFF0000"},
         {"Itens", "QStringList", "(TStrings)"},
-        {"geometry", "QRect", "(10, 20, 100 x 50)"},
+        {"Left", "int", "10"},
+        {"Top", "int", "20"},
+        {"Width", "int", "100"},
+        {"Height", "int", "50"},
+        {"Visible", "bool", "True"},
         {"Fonte", "TComponent", ""},
         {"Qualquer", "TComponent", ""},
         {"Name", "QString", "Sample1"},
@@ -196,10 +221,10 @@ TEST_F(ComponentInspectorTest, EachEditorChangesTheLiveComponentAtOnce)
     nested<QCheckBox>("Options", "opB")->click();
     EXPECT_EQ(sample->options, TSample::TOptions(TSample::opC));
 
-    nested<QSpinBox>("geometry", "Width")->setValue(140);
-    nested<QSpinBox>("geometry", "Left")->setValue(30);
+    editor<QSpinBox>("Width")->setValue(140);
+    editor<QSpinBox>("Left")->setValue(30);
     EXPECT_EQ(sample->geometry(), QRect(30, 20, 140, 50));
-    EXPECT_EQ(inspector.RowOf("geometry")->text(1), QStringLiteral("(30, 20, 140 x 50)"));
+    EXPECT_EQ(shown("Width"), QStringLiteral("140"));
 
     nested<QCheckBox>("font", "Bold")->click();
     EXPECT_TRUE(sample->font().bold());
@@ -213,20 +238,30 @@ TEST_F(ComponentInspectorTest, EachEditorChangesTheLiveComponentAtOnce)
     EXPECT_NE(editor<QPushButton>("font"), nullptr);
     EXPECT_NE(editor<QPushButton>("Itens"), nullptr);
     EXPECT_TRUE(sink->messages.isEmpty());
-    // One signal per edit: the place where an edit is recorded for undo.
-    EXPECT_EQ(edits.count(), 11);
-    EXPECT_EQ(edits.first().at(1).toString(), QStringLiteral("Ativo"));
-    EXPECT_EQ(edits.first().at(2), QVariant(false));
-    EXPECT_EQ(edits.first().at(3), QVariant(true));
+    // One signal per edit: the place where an edit is recorded for undo, with the Qt property
+    // that holds the value.
+    ASSERT_EQ(edits.count(), 11);
+    const auto first = edits.first().at(0).value<QList<TPropertyChange>>();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.first().component, sample);
+    EXPECT_EQ(first.first().property, QByteArray("Ativo"));
+    EXPECT_EQ(first.first().before, QVariant(false));
+    EXPECT_EQ(first.first().after, QVariant(true));
+    const auto left = edits.at(8).at(0).value<QList<TPropertyChange>>();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().property, QByteArray("geometry"));
+    EXPECT_EQ(left.first().after, QVariant(QRect(30, 20, 140, 50)));
 }
 
 TEST_F(ComponentInspectorTest, EditorsShowChangesMadeElsewhereAfterARefresh)
 {
+    auto *quantity = editor<QSpinBox>("Quantidade");
+    ASSERT_NE(quantity, nullptr);
     sample->quantidade = 9;
     sample->move(50, 60);
     inspector.RefreshValues();
-    EXPECT_EQ(editor<QSpinBox>("Quantidade")->value(), 9);
-    EXPECT_EQ(nested<QSpinBox>("geometry", "Top")->value(), 60);
+    EXPECT_EQ(quantity->value(), 9);
+    EXPECT_EQ(shown("Top"), QStringLiteral("60"));
 }
 
 TEST_F(ComponentInspectorTest, RefusedValuesAreReportedAndTheComponentKeepsItsValue)
@@ -301,6 +336,237 @@ TEST_F(ComponentInspectorTest, ReferencesOfferAndTakeTheCompatibleComponentsOfTh
     };
     inspector.SetValueText(fonte, QStringLiteral("Fonte1"));
     EXPECT_EQ(sample->fonte, otherSource);
+}
+
+TEST_F(ComponentInspectorTest, ValuesAreNeverCutTheValueColumnWidensAndToolTipsCarryTheWholeText)
+{
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    const QString longTitle = QStringLiteral("Etiqueta de gôndola com preço promocional ").repeated(4);
+    sample->titulo = longTitle;
+    inspector.RefreshValues();
+    QTreeWidgetItem *row = inspector.RowOf(QStringLiteral("Titulo"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(1), longTitle);
+    EXPECT_EQ(row->toolTip(1), longTitle);
+    EXPECT_EQ(row->toolTip(0), QStringLiteral("Titulo: QString"));
+    // The value column holds the whole text, however far the splitter moves.
+    const int needed = inspector.Grid()->fontMetrics().horizontalAdvance(longTitle);
+    EXPECT_GE(inspector.Grid()->columnWidth(1), needed);
+    EXPECT_GT(needed, inspector.Grid()->viewport()->width()); // the grid scrolls instead of cutting
+    inspector.Grid()->header()->resizeSection(0, 220);
+    EXPECT_EQ(inspector.Grid()->columnWidth(0), 220);
+    EXPECT_GE(inspector.Grid()->columnWidth(1), needed);
+    // Short values again: the column narrows back, still filling the view.
+    sample->titulo = QStringLiteral("Um");
+    inspector.RefreshValues();
+    EXPECT_LT(inspector.Grid()->columnWidth(1), needed);
+    EXPECT_GE(inspector.Grid()->columnWidth(0) + inspector.Grid()->columnWidth(1), inspector.Grid()->viewport()->width());
+}
+
+TEST_F(ComponentInspectorTest, OnlyTheRowBeingEditedHasAnEditorAndLeavingItTakesWhatWasTyped)
+{
+    QTreeWidget *grid = inspector.Grid();
+    const auto editors = [grid] {
+        int count = 0;
+        for (QTreeWidgetItemIterator it(grid); *it; ++it)
+            count += grid->itemWidget(*it, 1) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(editors(), 0);
+    auto *title = editor<QLineEdit>("Titulo");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(editors(), 1);
+    title->selectAll();
+    QTest::keyClicks(title, "Tres");
+    EXPECT_EQ(sample->titulo, QStringLiteral("Um")); // not taken yet
+    ASSERT_NE(editor<QSpinBox>("Quantidade"), nullptr);
+    EXPECT_EQ(sample->titulo, QStringLiteral("Tres"));
+    EXPECT_EQ(grid->itemWidget(inspector.RowOf(QStringLiteral("Titulo")), 1), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editors(), 1);
+    // Another component: no editor is left open.
+    inspector.setInstance(label);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editors(), 0);
+    EXPECT_EQ(inspector.CurrentEditor(), nullptr);
+}
+
+TEST_F(ComponentInspectorTest, GeometryBeyondWhatAScreenShowsIsClampedWithAMessageNamingTheProperty)
+{
+    const struct {
+        const char *property;
+        int typed;
+        int taken;
+    } rows[] = {
+        {"Left", 100000, MaxControlExtent},
+        {"Top", -2147483647 - 1, -MaxControlExtent},
+        {"Width", 2147483647, MaxControlExtent},
+        {"Height", -5, 0},
+        {"Width", 120, 120},
+    };
+    for (const auto &row : rows) {
+        sink->messages.clear();
+        const QString name = QLatin1String(row.property);
+        inspector.SetValueText(indexOf(name), QString::number(row.typed));
+        EXPECT_EQ(inspector.PropertyText(indexOf(name)), QString::number(row.taken)) << row.property << row.typed;
+        if (row.typed == row.taken) {
+            EXPECT_TRUE(sink->messages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(sink->messages.size(), 1) << row.property;
+        EXPECT_TRUE(sink->messages.first().text.startsWith(name + QStringLiteral(": "))) << sink->messages.first().text.toStdString();
+        EXPECT_TRUE(sink->messages.first().text.contains(QString::number(row.typed)));
+    }
+    EXPECT_EQ(sample->geometry(), QRect(MaxControlExtent, -MaxControlExtent, 120, 0));
+}
+
+TEST_F(ComponentInspectorTest, TheFilterNarrowsTheRowsToTheNamesThatHoldItsText)
+{
+    const auto visible = [this] {
+        QStringList list;
+        for (int i = 0; i < inspector.PropertyCount(); ++i)
+            if (!inspector.RowOf(inspector.PropertyName(i))->isHidden())
+                list.append(inspector.PropertyName(i));
+        return list;
+    };
+    inspector.FilterBox()->setText(QStringLiteral("QUA"));
+    EXPECT_EQ(visible(), (QStringList{"Qualquer", "Quantidade"}));
+    // A part's name shows its row, opened.
+    inspector.FilterBox()->setText(QStringLiteral("opc"));
+    EXPECT_EQ(visible(), QStringList{"Options"});
+    QTreeWidgetItem *options = inspector.RowOf(QStringLiteral("Options"));
+    EXPECT_TRUE(options->isExpanded());
+    QStringList parts;
+    for (int i = 0; i < options->childCount(); ++i)
+        if (!options->child(i)->isHidden())
+            parts.append(options->child(i)->text(0));
+    EXPECT_EQ(parts, QStringList{"opC"});
+    // The filter stays over another component's rows.
+    inspector.FilterBox()->setText(QStringLiteral("eig"));
+    inspector.setInstance(label);
+    EXPECT_EQ(visible(), QStringList{"Height"});
+    inspector.FilterBox()->clear();
+    EXPECT_EQ(visible().size(), inspector.PropertyCount());
+}
+
+TEST_F(ComponentInspectorTest, ValuesThatDifferFromANewComponentOfTheClassShowInBold)
+{
+    RegisterControlClass<TLabel>("TLabel");
+    inspector.setInstance(label);
+    const auto bold = [this](const char *name) { return inspector.RowOf(QLatin1String(name))->font(1).bold(); };
+    label->setText(QStringLiteral("Preço"));
+    inspector.RefreshValues();
+    EXPECT_TRUE(inspector.IsChanged(indexOf("Caption")));
+    EXPECT_TRUE(bold("Caption"));
+    EXPECT_TRUE(bold("Left")); // placed at 200
+    EXPECT_FALSE(bold("enabled"));
+    EXPECT_FALSE(bold("Visible"));
+    inspector.SetValueText(indexOf("Caption"), QString());
+    EXPECT_FALSE(bold("Caption"));
+    // A class that cannot be created has nothing to compare with.
+    inspector.setInstance(sample);
+    EXPECT_FALSE(inspector.IsChanged(indexOf("Quantidade")));
+}
+
+// The designer's selection: the rows of the first selected component, an edit on every selected
+// component that has the property, one undo step.
+TEST_F(ComponentInspectorTest, AnEditWithSeveralComponentsSelectedSetsEveryOneOfThemAsOneUndoStep)
+{
+    auto *designer = form.create<TRFDesigner>(QStringLiteral("Designer1"));
+    auto *label2 = form.create<TLabel>(QStringLiteral("Label2"));
+    QFont big = label2->font();
+    big.setPointSize(20);
+    label2->setFont(big);
+    const int labelSize = label->font().pointSize();
+    inspector.setDesigner(designer);
+    QObject::connect(&inspector, &TRFCInspector::propertyEdited, designer, &TRFDesigner::RecordPropertyChanges);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    designer->setActive(true);
+    designer->SelectComponent(label);
+    designer->ToggleSelection(label2);
+    designer->ToggleSelection(sample);
+    EXPECT_EQ(inspector.Instance(), label);
+    EXPECT_EQ(inspector.Instances(), (QList<QObject *>{label, label2, sample}));
+
+    inspector.SetValueText(indexOf("Caption"), QStringLiteral("Promoção"));
+    EXPECT_EQ(label->text(), QStringLiteral("Promoção"));
+    EXPECT_EQ(label2->text(), QStringLiteral("Promoção"));
+    inspector.SetValueText(indexOf("Top"), QStringLiteral("40"));
+    EXPECT_EQ(label->y(), 40);
+    EXPECT_EQ(label2->y(), 40);
+    EXPECT_EQ(sample->y(), 40);
+    // A part changes only that part of each one's value.
+    nested<QCheckBox>("font", "Bold")->click();
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_TRUE(label2->font().bold());
+    EXPECT_TRUE(sample->font().bold());
+    EXPECT_EQ(label2->font().pointSize(), 20);
+    EXPECT_EQ(label->font().pointSize(), labelSize);
+    // A name belongs to one component.
+    inspector.SetValueText(indexOf("Name"), QStringLiteral("Preco"));
+    EXPECT_EQ(label->objectName(), QStringLiteral("Preco"));
+    EXPECT_EQ(label2->objectName(), QStringLiteral("Label2"));
+
+    designer->Undo(); // the name
+    designer->Undo(); // bold, on all three
+    EXPECT_FALSE(label->font().bold());
+    EXPECT_FALSE(label2->font().bold());
+    EXPECT_FALSE(sample->font().bold());
+    designer->Undo(); // the top, on all three
+    EXPECT_EQ(label->y(), 20);
+    EXPECT_EQ(sample->y(), 20);
+    EXPECT_EQ(label2->y(), 0);
+    designer->Undo(); // the caption of both labels
+    EXPECT_EQ(label->text(), QString());
+    EXPECT_EQ(label2->text(), QString());
+    EXPECT_FALSE(designer->CanUndo());
+    designer->Redo();
+    EXPECT_EQ(label2->text(), QStringLiteral("Promoção"));
+}
+
+TEST_F(ComponentInspectorTest, UndoingARenameMadeInTheInspectorRenamesBackAndRedoAgain)
+{
+    auto *designer = form.create<TRFDesigner>(QStringLiteral("Designer1"));
+    inspector.setDesigner(designer);
+    QObject::connect(&inspector, &TRFCInspector::propertyEdited, designer, &TRFDesigner::RecordPropertyChanges);
+    inspector.SetValueText(indexOf("Name"), QStringLiteral("Amostra"));
+    inspector.SetValueText(indexOf("Quantidade"), QStringLiteral("7"));
+    designer->Undo();
+    EXPECT_EQ(sample->quantidade, 3);
+    designer->Undo();
+    EXPECT_EQ(sample->objectName(), QStringLiteral("Sample1"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("Sample1")), sample);
+    designer->Redo();
+    EXPECT_EQ(sample->objectName(), QStringLiteral("Amostra"));
+    designer->Redo();
+    EXPECT_EQ(sample->quantidade, 7);
+    // The form's own caption is found too.
+    inspector.setInstance(&form);
+    inspector.SetValueText(indexOf("Caption"), QStringLiteral("Etiquetas"));
+    designer->Undo();
+    EXPECT_EQ(form.windowTitle(), QString());
+}
+
+TEST_F(ComponentInspectorTest, ATextPropertyWithListedValuesOffersThemInAListAsWideAsTheLongest)
+{
+    const QString longest = QStringLiteral("descricao_completa_do_produto_para_a_etiqueta");
+    RegisterPropertyValues(TListed::staticMetaObject, "Titulo", [longest](const QObject *c) {
+        return QStringList{c->objectName(), QStringLiteral("Um"), longest};
+    });
+    inspector.setInstance(form.create<TListed>(QStringLiteral("Listed1")));
+    EXPECT_EQ(inspector.ValuesList(indexOf("Titulo")), (QStringList{"Listed1", "Um", longest}));
+    auto *box = editor<QComboBox>("Titulo");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable());
+    EXPECT_GT(box->view()->minimumWidth(), box->view()->fontMetrics().horizontalAdvance(longest));
+    box->setCurrentIndex(2);
+    emit box->textActivated(box->currentText());
+    EXPECT_EQ(static_cast<TListed *>(inspector.Instance())->titulo, longest);
+    // Other classes keep their line edit.
+    inspector.setInstance(sample);
+    EXPECT_NE(editor<QLineEdit>("Titulo"), nullptr);
 }
 
 TEST_F(ComponentInspectorTest, EventsBindTheFormsHandlersByName)
@@ -378,7 +644,8 @@ TEST_F(ComponentInspectorTest, FollowsTheDesignersSelectionAndTheListSelectsOnTh
     // A move on the form shows in the grid; a new name shows in the list.
     sample->move(70, 80);
     emit designer->componentChanged(sample);
-    EXPECT_EQ(inspector.RowOf("geometry")->text(1), QStringLiteral("(70, 80, 100 x 50)"));
+    EXPECT_EQ(shown("Left"), QStringLiteral("70"));
+    EXPECT_EQ(shown("Top"), QStringLiteral("80"));
     inspector.SetValueText(indexOf("Name"), QStringLiteral("Amostra"));
     EXPECT_EQ(list.currentText(), QStringLiteral("Amostra: TSample"));
 
