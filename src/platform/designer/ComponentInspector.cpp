@@ -105,20 +105,22 @@ void setFormColour(QWidget *form, const QColor &colour)
     form->setPalette(palette);
 }
 
-void setGeometryPart(QWidget *control, int part, int value)
+enum class GeometryPart { Left, Top, Width, Height };
+
+void setGeometryPart(QWidget *control, GeometryPart part, int value)
 {
     QRect g = control->geometry();
     switch (part) {
-    case 0:
+    case GeometryPart::Left:
         g.moveLeft(value);
         break;
-    case 1:
+    case GeometryPart::Top:
         g.moveTop(value);
         break;
-    case 2:
+    case GeometryPart::Width:
         g.setWidth(value);
         break;
-    default:
+    case GeometryPart::Height:
         g.setHeight(value);
         break;
     }
@@ -149,16 +151,16 @@ struct ControlProperty {
 const ControlProperty ControlProperties[] = {
     {"Left", QMetaType::Int, false, false, ControlProperty::Position, "geometry",
      [](const QWidget *w) { return QVariant(w->geometry().x()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
-     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 0, v.toInt()); }},
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, GeometryPart::Left, v.toInt()); }},
     {"Top", QMetaType::Int, false, false, ControlProperty::Position, "geometry",
      [](const QWidget *w) { return QVariant(w->geometry().y()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
-     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 1, v.toInt()); }},
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, GeometryPart::Top, v.toInt()); }},
     {"Width", QMetaType::Int, false, false, ControlProperty::Size, "geometry",
      [](const QWidget *w) { return QVariant(w->geometry().width()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
-     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 2, v.toInt()); }},
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, GeometryPart::Width, v.toInt()); }},
     {"Height", QMetaType::Int, false, false, ControlProperty::Size, "geometry",
      [](const QWidget *w) { return QVariant(w->geometry().height()); }, [](const QWidget *w) { return QVariant(w->geometry()); },
-     [](QWidget *w, const QVariant &v) { setGeometryPart(w, 3, v.toInt()); }},
+     [](QWidget *w, const QVariant &v) { setGeometryPart(w, GeometryPart::Height, v.toInt()); }},
     {"Visible", QMetaType::Bool, false, true, ControlProperty::Free, "visible", shownWithParent, shownWithParent,
      [](QWidget *w, const QVariant &v) { w->setVisible(v.toBool()); }},
     {"Caption", QMetaType::QString, true, false, ControlProperty::Free, "windowTitle",
@@ -1234,7 +1236,7 @@ void TRFCInspector::applyToAll(const Row &r, const std::function<QVariant(const 
     const QList<QObject *> targets = rename ? QList<QObject *>{instance_.data()} : Instances();
     QList<TPropertyChange> changes;
     for (QObject *target : targets) {
-        if (!r.spec.isOn(target))
+        if (!r.spec.isOn(target) || r.spec.readOnlyOn(target))
             continue;
         const QVariant wanted = newValue(r.spec.read(target));
         TPropertyChange change;

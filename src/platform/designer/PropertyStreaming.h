@@ -42,10 +42,10 @@ struct TPropertyChange {
 // Height.
 QList<QMetaProperty> PublishedProperties(const QObject *component);
 
-// A property's value as a value text: numbers as numbers, enumerations by name, Booleans
-// True/False, texts quoted ('it''s', line breaks as #10), colours #AARRGGBB, fonts as Qt writes
-// them, string lists as ('a', 'b'), components by name (nil for none). Nothing for a type that
-// has no text.
+// A property's value as a value text (the form files' texts of the property types' table):
+// numbers as numbers, enumerations by name, sets as [a,b], Booleans True/False, texts quoted
+// ('it''s', line breaks as #10), colours #AARRGGBB, fonts as Qt writes them, string lists as
+// ('a', 'b'), components by name (nil for none). Nothing for a type that has no text.
 std::optional<QString> StreamedValue(const QMetaProperty &property, const QVariant &value);
 
 // `component` and, for a control, the components of `owner` that stand inside it.

@@ -147,8 +147,10 @@ TEST_F(ComponentInspectorTest, ListsThePublishedPropertiesSortedByName)
         EXPECT_TRUE(names().contains(QLatin1String(name))) << name;
     EXPECT_EQ(shown(QStringLiteral("Caption")), QStringLiteral("Etiquetas"));
     EXPECT_EQ(inspector.PropertyText(indexOf("Color")), form.palette().color(QPalette::Window).name(QColor::HexArgb).toUpper());
-    // A form shown for designing stays shown: its Visible has no editor.
+    // A form shown for designing stays as it is: its Visible has no editor and takes no value.
     EXPECT_EQ(inspector.EditRow(inspector.RowOf(QStringLiteral("Visible"))), nullptr);
+    inspector.SetValueText(indexOf("Visible"), QStringLiteral("True"));
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(ComponentInspectorTest, TypeNamesAndTextsOfEveryKind)
