@@ -42,28 +42,7 @@ bool ownsOneOf(const TForm *form, const QMetaObject *meta)
     return false;
 }
 
-// The fields that a data-aware control's DataField may name: those of its data source's
-// dataset, or the columns defined for it while it is closed. A closed dataset is not opened for
-// the list: opening runs its events and its statement.
-QStringList dataSourceFields(const QObject *control)
-{
-    const auto *source = qobject_cast<const TDataSource *>(control->property("DataSource").value<QObject *>());
-    const TDataSet *dataSet = source ? source->DataSet() : nullptr;
-    if (!dataSet)
-        return {};
-    QStringList names = dataSet->FieldNames();
-    if (names.isEmpty())
-        for (const TFieldDef &def : dataSet->FieldDefs())
-            names.append(def.Name);
-    return names;
-}
-
 } // namespace
-
-void RegisterInspectorValueLists()
-{
-    RegisterPropertyValues(QObject::staticMetaObject, "DataField", dataSourceFields);
-}
 
 void RegisterInspectorEvents()
 {
@@ -181,6 +160,24 @@ void TfrmObjectInspector::cmpObjectInspectorSetValue(int index, const QString &v
         }
     if (chosen)
         cmpObjectInspector->SetObjectValue(index, chosen);
+}
+
+void RegisterInspectorValueLists()
+{
+    // The fields that a data-aware control's DataField may name: those of its data source's
+    // dataset, or the columns defined for it while it is closed. A closed dataset is not opened
+    // for the list: opening runs its events and its statement.
+    RegisterPropertyValues(QObject::staticMetaObject, "DataField", [](const QObject *control) {
+        const auto *source = qobject_cast<const TDataSource *>(control->property("DataSource").value<QObject *>());
+        const TDataSet *dataSet = source ? source->DataSet() : nullptr;
+        if (!dataSet)
+            return QStringList();
+        QStringList names = dataSet->FieldNames();
+        if (names.isEmpty())
+            for (const TFieldDef &def : dataSet->FieldDefs())
+                names.append(def.Name);
+        return names;
+    });
 }
 
 } // namespace kv

@@ -56,12 +56,12 @@ private:
     QPointer<QWidget> toolWindow_;
 };
 
-// The inspector window of the most recent session.
-extern QPointer<TfrmObjectInspector> frmObjectInspector;
-
 // Makes the values that text properties offer known to the inspector (the fields of a
 // data-aware control's data source for DataField).
 void RegisterInspectorValueLists();
+
+// The inspector window of the most recent session.
+extern QPointer<TfrmObjectInspector> frmObjectInspector;
 
 // Makes the events that the inspector's Events tab binds known to it. Runs once per process.
 void RegisterInspectorEvents();
