@@ -64,8 +64,8 @@ QObject *restorePanel(TKvFormDesigner &d, QObject *component, const QString &sec
     auto *panel = as<TPanel>(component);
     d.RestoreControl(panel, section);
     panel->setCaption(d.ReadString(section, CaptionKey));
-    panel->resize(panel->width(), d.ReadInteger(section, QStringLiteral("Height"), 100));
-    panel->resize(d.ReadInteger(section, QStringLiteral("Width"), 100), panel->height());
+    panel->resize(panel->width(), d.ReadSize(section, QStringLiteral("Height"), 100));
+    panel->resize(d.ReadSize(section, QStringLiteral("Width"), 100), panel->height());
     return panel;
 }
 
@@ -306,8 +306,8 @@ QObject *restoreSpeedButton(TKvFormDesigner &d, QObject *component, const QStrin
     auto *button = as<TKvSpeedButton>(component);
     d.RestoreControl(button, section);
     button->setText(d.ReadString(section, CaptionKey));
-    button->resize(d.ReadInteger(section, QStringLiteral("Width"), 0), button->height());
-    button->resize(button->width(), d.ReadInteger(section, QStringLiteral("Height"), 0));
+    button->resize(d.ReadSize(section, QStringLiteral("Width"), 0), button->height());
+    button->resize(button->width(), d.ReadSize(section, QStringLiteral("Height"), 0));
     button->setAutoRaise(d.ReadBool(section, QStringLiteral("Flat"), false));
     return button;
 }
