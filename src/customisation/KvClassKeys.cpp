@@ -19,6 +19,7 @@
 #include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 
+#include <QFontInfo>
 #include <QMetaEnum>
 
 #include <QSet>
@@ -323,6 +324,9 @@ QObject *restoreTabSheet(TKvFormDesigner &d, QObject *component, const QString &
 {
     auto *sheet = as<TTabSheet>(component);
     d.RestoreControl(sheet, section);
+    // A page's parent in the file is its page control: the sheet goes back among its pages.
+    if (auto *pages = qobject_cast<TKvPageControl *>(sheet->parentWidget()))
+        sheet->setPageControl(pages);
     sheet->setTabVisible(d.ReadBool(section, QStringLiteral("TabVisible"), true));
     return sheet;
 }
@@ -429,10 +433,16 @@ int fontColour(const QWidget *control)
     return storedColour(control->palette().color(QPalette::WindowText));
 }
 
+// In points also for a font sized in pixels.
+int pointSize(const QFont &font)
+{
+    return font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+}
+
 void writeFontNameAndSize(TCustomisationWriter &w, const QString &section, const QWidget *control)
 {
     w.WriteString(section, QStringLiteral("FontName"), control->font().family());
-    w.WriteInteger(section, QStringLiteral("FontSize"), control->font().pointSize());
+    w.WriteInteger(section, QStringLiteral("FontSize"), pointSize(control->font()));
 }
 
 template <class T> void writeDataLink(TCustomisationWriter &w, const QString &section, const T *control)
@@ -598,7 +608,7 @@ void writeGrid(TCustomisationWriter &w, QObject *component)
         w.WriteBool(section, columnKey(i, "Visible"), column->Visible());
         w.WriteString(section, columnKey(i, "TitleCaption"), column->Title()->Caption());
         w.WriteString(section, columnKey(i, "FontName"), column->Font().family());
-        w.WriteInteger(section, columnKey(i, "FontSize"), column->Font().pointSize());
+        w.WriteInteger(section, columnKey(i, "FontSize"), pointSize(column->Font()));
         w.WriteInteger(section, columnKey(i, "Color"), storedColour(column->Color()));
         w.WriteBool(section, columnKey(i, "ReadOnly"), column->ReadOnly());
         w.WriteInteger(section, columnKey(i, "Widht"), column->Width());
