@@ -1,6 +1,7 @@
 #include "customisation/FerramentasForm.h"
 
 #include "customisation/FDCmpPal.h"
+#include "customisation/KvClassKeys.h"
 #include "platform/core/Messages.h"
 #include "shared/KvRoutines.h"
 
@@ -40,29 +41,6 @@ QIcon letters(const QString &text)
     painter.setPen(QColor(0x20, 0x30, 0x60));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
     return QIcon(pixmap);
-}
-
-struct PageRow {
-    const char *caption;
-    QStringList classes;
-};
-
-const QList<PageRow> &paletteRows()
-{
-    static const QList<PageRow> rows{
-        {"Standard",
-         {QStringLiteral("TLabel"), QStringLiteral("TEdit"), QStringLiteral("TPanel"), QStringLiteral("TGroupBox"),
-          QStringLiteral("TKvPageControl"), QStringLiteral("TKvSpeedButton")}},
-        {"DataControls",
-         {QStringLiteral("TKvDBComboBox"), QStringLiteral("TKvDbDateEdit"), QStringLiteral("TKvDBGrid"),
-          QStringLiteral("TKvDbEdit"), QStringLiteral("TKvDbNavigator"), QStringLiteral("TKvDBCheckBox"),
-          QStringLiteral("TKvDBRadioGroup"), QStringLiteral("TKvDBMemo"), QStringLiteral("TKvDbLookupCombo")}},
-        {"DataAccess", {QStringLiteral("TDataSource")}},
-        {"BDE", {QStringLiteral("TTable"), QStringLiteral("TQuery")}},
-        {"Programacao", {QStringLiteral("TKvLookupData"), QStringLiteral("TKvCallDll")}},
-        {"Relatorios", {QStringLiteral("TppDBPipeline")}},
-    };
-    return rows;
 }
 
 } // namespace
@@ -248,8 +226,8 @@ void TfrmFerramentasForm::FormShow()
         Page->removeTab(0);
         delete sheet;
     }
-    for (const PageRow &row : paletteRows())
-        CreatePalettePage(Page, QLatin1String(row.caption), row.classes,
+    for (const TPalettePage &page : PalettePages())
+        CreatePalettePage(Page, page.caption, page.classes,
                           [this](TPaletteButton *sender) { sbtPaletteButtonClick(sender); });
 }
 

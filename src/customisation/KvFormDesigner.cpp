@@ -119,9 +119,9 @@ void RegisterCustomClasses()
     RegisterKvUser();
     RegisterKvDbLookupCombo();
     RegisterKvCadCadastro();
-    // Fields live only inside their datasets: these names are known, never created.
-    for (const char *abstractField : {"TField", "TNumericField"})
-        RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });
+    // The classes above are what the clipboard and form files of a session may hold; the
+    // customisable ones come from their rows.
+    RegisterClassRows();
     classesRegistered = true;
 }
 
@@ -436,7 +436,7 @@ QObject *TKvFormDesigner::RestoreComponent(const QString &reference)
     QString className = ReadString(section, QStringLiteral("ClassName"));
     if (className.isEmpty() && existing)
         className = classNameOf(existing);
-    const TKeySetRow *row = nullptr;
+    const TClassRow *row = nullptr;
     if (!className.isEmpty()) {
         const QString registered = RegisteredClassName(className);
         if (registered.isEmpty())
@@ -447,14 +447,14 @@ QObject *TKvFormDesigner::RestoreComponent(const QString &reference)
     if (existing) {
         if (row) {
             // Every row takes only components of its own class.
-            if (!existing->inherits(QByteArray("kv::") + row->className))
+            if (!existing->metaObject()->inherits(row->metaObject))
                 throw EInvalidCast();
             row->restore(*this, existing, section);
         }
         return existing;
     }
-    if (row && row->createClass) {
-        if (QObject *created = CreateComponent(QLatin1String(row->createClass), form, nullptr))
+    if (row && row->restoredAs) {
+        if (QObject *created = CreateComponent(QLatin1String(row->restoredAs), form, nullptr))
             return row->restore(*this, created, section);
     }
     const QString telephone = SupportTelephone(kvPathManager_);

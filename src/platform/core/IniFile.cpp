@@ -302,6 +302,13 @@ void IniFile::eraseSection(const QString &section)
     indexedSections_ = NotIndexed;
 }
 
+void IniFile::clear()
+{
+    preamble_.clear();
+    sections_.clear();
+    indexedSections_ = NotIndexed;
+}
+
 void IniFile::save() const
 {
     QByteArray out;
