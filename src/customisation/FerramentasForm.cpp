@@ -2,6 +2,7 @@
 
 #include "customisation/FDCmpPal.h"
 #include "customisation/KvClassKeys.h"
+#include "customisation/ListaComponentes.h"
 #include "platform/core/Messages.h"
 #include "shared/KvRoutines.h"
 
@@ -205,6 +206,10 @@ void TfrmFerramentasForm::closeEvent(QCloseEvent *event)
     TForm::closeEvent(event);
     if (!event->isAccepted())
         return;
+    if (!mayEndSession()) {
+        event->ignore();
+        return;
+    }
     if (designer_)
         designer_->setActive(false);
     if (inspectorWindow_)
@@ -359,7 +364,27 @@ void TfrmFerramentasForm::sbtSaveClick()
 {
     if (!designer_ || !designer_->KvPathManager())
         MsgAbortText(QStringLiteral("Não foi definido o Kv Path Manager"));
-    // The component list dialog that saves the customisation is not there yet.
+    auto *dialog = new TfListaComponentes(this);
+    fListaComponentes = dialog;
+    dialog->LoadComponentList(designer_);
+    dialog->exec(); // it frees itself when closed
+}
+
+bool TfrmFerramentasForm::mayEndSession()
+{
+    if (!designer_ || !designer_->IsModified())
+        return true;
+    switch (messageSink().ask(QStringLiteral("O formulário tem alterações que não foram salvas. Deseja salvá-las?"))) {
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        return false;
+    case Answer::Yes:
+        break;
+    }
+    // The list dialog decides: the session ends once it saved.
+    runGuarded([this] { sbtSaveClick(); });
+    return designer_ && !designer_->IsModified();
 }
 
 void TfrmFerramentasForm::mniBringToFrontClick()
