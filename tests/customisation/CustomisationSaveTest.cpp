@@ -846,6 +846,7 @@ TEST(CustomisationSaveChild, SavesUntilKilled)
     const QByteArray target = qgetenv("KV_SAVE_CHILD_FILE");
     if (target.isEmpty())
         GTEST_SKIP() << "run by KillDuringASaveLeavesTheOldFileOrTheNewOneWhole";
+    ScopedWindowsDir dir;
     ScopedRecordingSink sink;
     DesignedForm f;
     buildBigForm(*f.form, BigFormPanels);
@@ -890,7 +891,7 @@ TEST(CustomisationSaveTest, KillDuringASaveLeavesTheOldFileOrTheNewOneWhole)
             ASSERT_TRUE(child.waitForReadyRead(60000)) << child.readAllStandardError().toStdString();
             output += child.readAllStandardOutput();
         }
-        QThread::msleep(random.bounded(1, 400));
+        QThread::msleep(random.bounded(1, 1500));
         child.kill();
         ASSERT_TRUE(child.waitForFinished());
         const QByteArray left = readBytes(target);
