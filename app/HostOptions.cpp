@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace kv {
 
@@ -238,6 +239,12 @@ HostOptions parseHostOptions(const QStringList &arguments)
             options.dumpComponents = true;
             continue;
         }
+        if (name == QLatin1String("save-components")) {
+            if (hasInlineValue)
+                throw HostOptionError(QStringLiteral("--save-components takes no value"));
+            options.saveComponents = true;
+            continue;
+        }
         const FieldOption *field = findFieldOption(name);
         if (!field && name != QLatin1String("product") && name != QLatin1String("save-preview") &&
             name != QLatin1String("save-job"))
@@ -278,8 +285,11 @@ HostOptions parseHostOptions(const QStringList &arguments)
     if (options.print && !options.saveJob.isEmpty())
         throw HostOptionError(QStringLiteral("--save-job and --print cannot be combined"));
     // The listing shows the dialog as it opens and leaves everything as it was.
-    if (options.dumpComponents && (options.print || !options.saveJob.isEmpty() || !options.savePreview.isEmpty()))
-        throw HostOptionError(QStringLiteral("--dump-components cannot be combined with --print, --save-job or --save-preview"));
+    for (const auto &[asked, option] : {std::pair{options.dumpComponents, "--dump-components"},
+                                        std::pair{options.saveComponents, "--save-components"}})
+        if (asked && (options.print || !options.saveJob.isEmpty() || !options.savePreview.isEmpty()))
+            throw HostOptionError(QStringLiteral("%1 cannot be combined with --print, --save-job or --save-preview")
+                                      .arg(QLatin1String(option)));
     return options;
 }
 
@@ -321,6 +331,10 @@ QString hostUsage()
         "                             tab-separated line per component in ownership order (name,\n"
         "                             class, parent, left, top, width, height, and the data source\n"
         "                             and field of data-aware controls); nothing is saved\n"
+        "  --save-components          restore the dialog's customisation file and write it again\n"
+        "                             with the components it holds, as \"Salvar\" of the\n"
+        "                             component list writes it (brings an older file to the\n"
+        "                             current writer); prints the path written\n"
         "  -h, --help                 show this help and exit\n"
         "\n"
         "Environment:\n"

@@ -33,7 +33,12 @@ struct HostOptions {
     QString saveJob;
     // Batch use: list the components of the dialog as its customisation leaves them.
     bool dumpComponents = false;
-    bool batch() const { return print || !savePreview.isEmpty() || !saveJob.isEmpty() || dumpComponents; }
+    // Batch use: write the dialog's customisation file again through the writer.
+    bool saveComponents = false;
+    bool batch() const
+    {
+        return print || !savePreview.isEmpty() || !saveJob.isEmpty() || dumpComponents || saveComponents;
+    }
 };
 
 // Parses the arguments after the program name. Throws HostOptionError.

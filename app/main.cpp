@@ -120,7 +120,8 @@ int main(int argc, char **argv)
         if (!prepareFiles(options.demo))
             return 1;
         const kv::ParamBlockBuilder block = kv::ParamBlockBuilder::forProduct(options.product);
-        const kv::LabelBatch batch{options.savePreview, options.print, options.saveJob, options.dumpComponents};
+        const kv::LabelBatch batch{options.savePreview, options.print, options.saveJob, options.dumpComponents,
+                                   options.saveComponents};
         return kv::RunLabelBatch(block.elements(), batch) ? 0 : 1;
     }
     return showDialog(options);

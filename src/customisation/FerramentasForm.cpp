@@ -1,6 +1,8 @@
 #include "customisation/FerramentasForm.h"
 
 #include "customisation/FDCmpPal.h"
+#include "customisation/KvClassKeys.h"
+#include "customisation/ListaComponentes.h"
 #include "platform/core/Messages.h"
 #include "shared/KvRoutines.h"
 
@@ -40,29 +42,6 @@ QIcon letters(const QString &text)
     painter.setPen(QColor(0x20, 0x30, 0x60));
     painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
     return QIcon(pixmap);
-}
-
-struct PageRow {
-    const char *caption;
-    QStringList classes;
-};
-
-const QList<PageRow> &paletteRows()
-{
-    static const QList<PageRow> rows{
-        {"Standard",
-         {QStringLiteral("TLabel"), QStringLiteral("TEdit"), QStringLiteral("TPanel"), QStringLiteral("TGroupBox"),
-          QStringLiteral("TKvPageControl"), QStringLiteral("TKvSpeedButton")}},
-        {"DataControls",
-         {QStringLiteral("TKvDBComboBox"), QStringLiteral("TKvDbDateEdit"), QStringLiteral("TKvDBGrid"),
-          QStringLiteral("TKvDbEdit"), QStringLiteral("TKvDbNavigator"), QStringLiteral("TKvDBCheckBox"),
-          QStringLiteral("TKvDBRadioGroup"), QStringLiteral("TKvDBMemo"), QStringLiteral("TKvDbLookupCombo")}},
-        {"DataAccess", {QStringLiteral("TDataSource")}},
-        {"BDE", {QStringLiteral("TTable"), QStringLiteral("TQuery")}},
-        {"Programacao", {QStringLiteral("TKvLookupData"), QStringLiteral("TKvCallDll")}},
-        {"Relatorios", {QStringLiteral("TppDBPipeline")}},
-    };
-    return rows;
 }
 
 } // namespace
@@ -227,6 +206,10 @@ void TfrmFerramentasForm::closeEvent(QCloseEvent *event)
     TForm::closeEvent(event);
     if (!event->isAccepted())
         return;
+    if (!mayEndSession()) {
+        event->ignore();
+        return;
+    }
     if (designer_)
         designer_->setActive(false);
     if (inspectorWindow_)
@@ -248,8 +231,8 @@ void TfrmFerramentasForm::FormShow()
         Page->removeTab(0);
         delete sheet;
     }
-    for (const PageRow &row : paletteRows())
-        CreatePalettePage(Page, QLatin1String(row.caption), row.classes,
+    for (const TPalettePage &page : PalettePages())
+        CreatePalettePage(Page, page.caption, page.classes,
                           [this](TPaletteButton *sender) { sbtPaletteButtonClick(sender); });
 }
 
@@ -381,7 +364,27 @@ void TfrmFerramentasForm::sbtSaveClick()
 {
     if (!designer_ || !designer_->KvPathManager())
         MsgAbortText(QStringLiteral("Não foi definido o Kv Path Manager"));
-    // The component list dialog that saves the customisation is not there yet.
+    auto *dialog = new TfListaComponentes(this);
+    fListaComponentes = dialog;
+    dialog->LoadComponentList(designer_);
+    dialog->exec(); // it frees itself when closed
+}
+
+bool TfrmFerramentasForm::mayEndSession()
+{
+    if (!designer_ || !designer_->IsModified())
+        return true;
+    switch (messageSink().ask(QStringLiteral("O formulário tem alterações que não foram salvas. Deseja salvá-las?"))) {
+    case Answer::No:
+        return true;
+    case Answer::Cancel:
+        return false;
+    case Answer::Yes:
+        break;
+    }
+    // The list dialog decides: the session ends once it saved.
+    runGuarded([this] { sbtSaveClick(); });
+    return designer_ && !designer_->IsModified();
 }
 
 void TfrmFerramentasForm::mniBringToFrontClick()

@@ -83,6 +83,9 @@ protected:
 private:
     // The selected controls, in selection order.
     QList<QWidget *> selectedControls() const;
+    // Whether the session may end: nothing changed since the last save, or the user saved the
+    // changes or chose to let them go.
+    bool mayEndSession();
 
     QPointer<TKvFormDesigner> designer_;
     QPointer<QWidget> inspectorWindow_;

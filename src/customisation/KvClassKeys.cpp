@@ -3,21 +3,29 @@
 #include "customisation/KvFormDesigner.h"
 #include "customisation/KvReferences.h"
 #include "data/KvCallDll.h"
+#include "data/KvCodControl.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
 #include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Component.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
 #include "platform/db/Bde.h"
 #include "platform/db/DbControls.h"
 #include "platform/db/Fields.h"
 #include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 
+#include <QFontInfo>
 #include <QMetaEnum>
 
-#include <iterator>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace kv {
 
@@ -64,8 +72,8 @@ QObject *restorePanel(TKvFormDesigner &d, QObject *component, const QString &sec
     auto *panel = as<TPanel>(component);
     d.RestoreControl(panel, section);
     panel->setCaption(d.ReadString(section, CaptionKey));
-    panel->resize(panel->width(), d.ReadInteger(section, QStringLiteral("Height"), 100));
-    panel->resize(d.ReadInteger(section, QStringLiteral("Width"), 100), panel->height());
+    panel->resize(panel->width(), d.ReadSize(section, QStringLiteral("Height"), 100));
+    panel->resize(d.ReadSize(section, QStringLiteral("Width"), 100), panel->height());
     return panel;
 }
 
@@ -306,8 +314,8 @@ QObject *restoreSpeedButton(TKvFormDesigner &d, QObject *component, const QStrin
     auto *button = as<TKvSpeedButton>(component);
     d.RestoreControl(button, section);
     button->setText(d.ReadString(section, CaptionKey));
-    button->resize(d.ReadInteger(section, QStringLiteral("Width"), 0), button->height());
-    button->resize(button->width(), d.ReadInteger(section, QStringLiteral("Height"), 0));
+    button->resize(d.ReadSize(section, QStringLiteral("Width"), 0), button->height());
+    button->resize(button->width(), d.ReadSize(section, QStringLiteral("Height"), 0));
     button->setAutoRaise(d.ReadBool(section, QStringLiteral("Flat"), false));
     return button;
 }
@@ -316,6 +324,9 @@ QObject *restoreTabSheet(TKvFormDesigner &d, QObject *component, const QString &
 {
     auto *sheet = as<TTabSheet>(component);
     d.RestoreControl(sheet, section);
+    // A page's parent in the file is its page control: the sheet goes back among its pages.
+    if (auto *pages = qobject_cast<TKvPageControl *>(sheet->parentWidget()))
+        sheet->setPageControl(pages);
     sheet->setTabVisible(d.ReadBool(section, QStringLiteral("TabVisible"), true));
     return sheet;
 }
@@ -409,50 +420,632 @@ QObject *restoreLookupData(TKvFormDesigner &d, QObject *component, const QString
     return lookup;
 }
 
-// Rows are tested in this order; the class names are those the registry holds.
-const TKeySetRow KeySets[] = {
-    {"TEdit", restoreEdit, "TEdit"},
-    {"TKvEdit", restoreEdit, "TEdit"},
-    {"TPanel", restorePanel, "TPanel"},
-    {"TLabel", restoreLabel, "TLabel"},
-    {"TDataSource", restoreDataSource, "TDataSource"},
-    {"TTable", restoreTable, "TTable"},
-    {"TQuery", restoreQuery, "TQuery"},
-    {"TKvDbEdit", restoreDataAwareEdit, "TKvDbEdit"},
-    {"TRxDBLookupCombo", restoreLookupCombo, "TRxDBLookupCombo"},
-    {"TKvDbLookupCombo", restoreKvLookupCombo, "TKvDbLookupCombo"},
-    {"TKvDBRadioGroup", restoreRadioGroup, "TKvDBRadioGroup"},
-    {"TDBText", restoreDataText, "TDBText"},
-    {"TKvDbDateEdit", restoreDateEdit, "TKvDbDateEdit"},
-    {"TKvDBGrid", restoreGrid, "TKvDBGrid"},
-    {"TField", restoreField, nullptr},
-    {"TStringField", restoreField, nullptr},
-    {"TDateTimeField", restoreField, nullptr},
-    {"TFloatField", restoreField, nullptr},
-    {"TNumericField", restoreField, nullptr},
-    {"TDBNavigator", restoreGeneral<TDBNavigator>, "TDBNavigator"},
-    {"TKvDbNavigator", restoreGeneral<TKvDbNavigator>, "TKvDbNavigator"},
-    {"TKvDBCheckBox", restoreCheckBox, "TKvDBCheckBox"},
-    {"TGroupBox", restoreGroupBox, "TGroupBox"},
-    {"TKvDBMemo", restoreMemo, "TKvDBMemo"},
-    {"TKvDBComboBox", restoreComboBox, "TKvDBComboBox"},
-    {"TRadioButton", restoreRadioButton, "TRadioButton"},
-    {"TKvPageControl", restorePageControl, "TKvPageControl"},
-    {"TKvLookupData", restoreLookupData, "TKvLookupData"},
-    {"TKvCallDll", restoreKvCallDll, "TKvCallDll"},
-    {"TKvSpeedButton", restoreSpeedButton, "TKvSpeedButton"},
-    {"TTabSheet", restoreTabSheet, "TTabSheet"},
-    {"TRxSpinEdit", restoreGeneral<TRxSpinEdit>, "TRxSpinEdit"},
+// ---- the writer's key sets ----------------------------------------------------------------
+
+// A colour as files store it: red in the low byte.
+int storedColour(const QColor &colour)
+{
+    return colour.red() | colour.green() << 8 | colour.blue() << 16;
+}
+
+int fontColour(const QWidget *control)
+{
+    return storedColour(control->palette().color(QPalette::WindowText));
+}
+
+// In points also for a font sized in pixels.
+int pointSize(const QFont &font)
+{
+    return font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+}
+
+void writeFontNameAndSize(TCustomisationWriter &w, const QString &section, const QWidget *control)
+{
+    w.WriteString(section, QStringLiteral("FontName"), control->font().family());
+    w.WriteInteger(section, QStringLiteral("FontSize"), pointSize(control->font()));
+}
+
+template <class T> void writeDataLink(TCustomisationWriter &w, const QString &section, const T *control)
+{
+    w.WriteReference(section, DataSourceKey, control->DataSource());
+    w.WriteString(section, DataFieldKey, control->DataField());
+}
+
+void writeGeneral(TCustomisationWriter &w, QObject *component)
+{
+    w.SaveControl(as<QWidget>(component));
+}
+
+void writeEdit(TCustomisationWriter &w, QObject *component)
+{
+    auto *edit = as<TEdit>(component);
+    w.SaveControl(edit);
+    w.WriteString(edit->objectName(), QStringLiteral("Text"), edit->text());
+}
+
+void writePanel(TCustomisationWriter &w, QObject *component)
+{
+    auto *panel = as<TPanel>(component);
+    w.SaveControl(panel);
+    w.WriteString(panel->objectName(), CaptionKey, panel->Caption());
+}
+
+void writeLabel(TCustomisationWriter &w, QObject *component)
+{
+    auto *label = as<TLabel>(component);
+    const QString section = label->objectName();
+    w.SaveControl(label);
+    w.WriteString(section, CaptionKey, label->text());
+    writeFontNameAndSize(w, section, label);
+    w.WriteInteger(section, QStringLiteral("FontColor"), fontColour(label));
+}
+
+void writeDataSource(TCustomisationWriter &w, QObject *component)
+{
+    auto *source = as<TDataSource>(component);
+    const QString section = source->objectName();
+    w.WriteReference(section, QStringLiteral("DataSet"), source->DataSet());
+    w.WriteString(section, QStringLiteral("Name"), section);
+    w.WriteString(section, QStringLiteral("ClassName"), classNameOf(source));
+}
+
+void writeTable(TCustomisationWriter &w, QObject *component)
+{
+    auto *table = as<TTable>(component);
+    const QString section = table->objectName();
+    w.WriteString(section, QStringLiteral("DataBaseName"), table->DatabaseName());
+    w.WriteString(section, QStringLiteral("Name"), section);
+    w.WriteString(section, QStringLiteral("TableName"), table->TableName());
+    w.WriteReference(section, QStringLiteral("MasterSource"), table->MasterSource());
+    w.WriteString(section, QStringLiteral("MasterField"), table->MasterFields());
+    w.WriteString(section, QStringLiteral("IndexFieldName"), table->IndexFieldNames());
+    w.WriteString(section, QStringLiteral("ClassName"), classNameOf(table));
+    w.WriteBool(section, QStringLiteral("Active"), table->Active());
+}
+
+void writeQuery(TCustomisationWriter &w, QObject *component)
+{
+    auto *query = as<TQuery>(component);
+    const QString section = query->objectName();
+    w.WriteString(section, QStringLiteral("DatabaseName"), query->DatabaseName());
+    if (query->DataSource())
+        w.WriteReference(section, DataSourceKey, query->DataSource());
+    // Lines however the text breaks them; an empty statement still has its key.
+    QString text = query->SQL().join(u'\n');
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    w.WriteLines(section, QStringLiteral("Sql"), text.split(u'\n'));
+    w.WriteString(section, QStringLiteral("Name"), section);
+    w.WriteString(section, QStringLiteral("ClassName"), classNameOf(query));
+    w.WriteBool(section, QStringLiteral("Active"), query->Active());
+    w.WriteBool(section, QStringLiteral("RequestLive"), query->RequestLive());
+}
+
+void writeDataAwareEdit(TCustomisationWriter &w, QObject *component)
+{
+    auto *edit = as<TDBEdit>(component);
+    const QString section = edit->objectName();
+    w.SaveControl(edit);
+    writeDataLink(w, section, edit);
+    writeFontNameAndSize(w, section, edit);
+    w.WriteInteger(section, QStringLiteral("CharCase"), edit->CharCase());
+}
+
+// The lookup keys, also for the family's combo: never the older list keys it can read.
+void writeLookupCombo(TCustomisationWriter &w, QObject *component)
+{
+    auto *combo = as<TRxDBLookupCombo>(component);
+    const QString section = combo->objectName();
+    w.SaveControl(combo);
+    writeDataLink(w, section, combo);
+    w.WriteReference(section, QStringLiteral("LookupSource"), combo->LookupSource());
+    w.WriteString(section, QStringLiteral("LookupField"), combo->LookupField());
+    w.WriteString(section, QStringLiteral("LookupDisplay"), combo->LookupDisplay());
+    writeFontNameAndSize(w, section, combo);
+    w.WriteInteger(section, QStringLiteral("ListStyle"), combo->ListStyle());
+    w.WriteBool(section, QStringLiteral("DisplayAllFiles"), combo->DisplayAllFields());
+}
+
+void writeRadioGroup(TCustomisationWriter &w, QObject *component)
+{
+    auto *group = as<TDBRadioGroup>(component);
+    const QString section = group->objectName();
+    w.SaveControl(group);
+    writeDataLink(w, section, group);
+    writeFontNameAndSize(w, section, group);
+    w.WriteString(section, CaptionKey, group->title());
+    w.WriteStringList(section, QStringLiteral("Itens"), group->Items());
+    w.WriteStringList(section, QStringLiteral("Values"), group->Values());
+}
+
+void writeDataText(TCustomisationWriter &w, QObject *component)
+{
+    auto *text = as<TDBText>(component);
+    const QString section = text->objectName();
+    w.SaveControl(text);
+    writeDataLink(w, section, text);
+    writeFontNameAndSize(w, section, text);
+}
+
+void writeMemo(TCustomisationWriter &w, QObject *component)
+{
+    auto *memo = as<TKvDBMemo>(component);
+    const QString section = memo->objectName();
+    w.SaveControl(memo);
+    writeDataLink(w, section, memo);
+    writeFontNameAndSize(w, section, memo);
+}
+
+void writeDateEdit(TCustomisationWriter &w, QObject *component)
+{
+    auto *edit = as<TKvDbDateEdit>(component);
+    w.SaveControl(edit);
+    writeDataLink(w, edit->objectName(), edit);
+}
+
+void writeComboBox(TCustomisationWriter &w, QObject *component)
+{
+    auto *combo = as<TKvDBComboBox>(component);
+    const QString section = combo->objectName();
+    w.SaveControl(combo);
+    writeDataLink(w, section, combo);
+    writeFontNameAndSize(w, section, combo);
+    w.WriteStringList(section, QStringLiteral("Items"), combo->Items());
+    w.WriteStringList(section, QStringLiteral("Values"), combo->Values());
+}
+
+void writeGrid(TCustomisationWriter &w, QObject *component)
+{
+    auto *grid = as<TDBGrid>(component);
+    const QString section = grid->objectName();
+    w.SaveControl(grid);
+    if (!grid->DataSource())
+        MsgAbort({QStringLiteral("Não foi definido o datasource do ") + section});
+    w.WriteReference(section, DataSourceKey, grid->DataSource());
+    const TDBGridColumns &columns = grid->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        const TColumn *column = columns[i];
+        w.WriteString(section, columnKey(i, "FieldName"), column->FieldName());
+        w.WriteBool(section, columnKey(i, "Visible"), column->Visible());
+        w.WriteString(section, columnKey(i, "TitleCaption"), column->Title()->Caption());
+        w.WriteString(section, columnKey(i, "FontName"), column->Font().family());
+        w.WriteInteger(section, columnKey(i, "FontSize"), pointSize(column->Font()));
+        w.WriteInteger(section, columnKey(i, "Color"), storedColour(column->Color()));
+        w.WriteBool(section, columnKey(i, "ReadOnly"), column->ReadOnly());
+        w.WriteInteger(section, columnKey(i, "Widht"), column->Width());
+        w.WriteInteger(section, columnKey(i, "ButtonStyle"), column->ButtonStyle());
+        w.WriteString(section, columnKey(i, "ImeName"), column->ImeName());
+        // Every line, although a restore reads the first 21 only.
+        const QStringList &pickList = column->PickList();
+        for (qsizetype j = 0; j < pickList.size(); ++j)
+            w.WriteString(section, columnKey(i, "PickList_") + QString::number(j), pickList[j]);
+    }
+}
+
+void writeField(TCustomisationWriter &w, QObject *component)
+{
+    auto *field = as<TField>(component);
+    const QString section = field->objectName();
+    w.WriteString(section, QStringLiteral("FieldName"), field->FieldName());
+    w.WriteInteger(section, QStringLiteral("FieldSize"), field->Size());
+    w.WriteBool(section, QStringLiteral("ReadOnly"), field->ReadOnly());
+    w.WriteString(section, QStringLiteral("DisplayLabel"), field->DisplayLabel());
+    w.WriteBool(section, QStringLiteral("Required"), field->Required());
+    w.WriteString(section, QStringLiteral("EditMask"), field->EditMask());
+    w.WriteString(section, QStringLiteral("ClassName"), classNameOf(field));
+    if (qobject_cast<TNumericField *>(field) || qobject_cast<TDateTimeField *>(field))
+        w.WriteString(section, QStringLiteral("DisplayFormat"), field->DisplayFormat());
+}
+
+void writeGroupBox(TCustomisationWriter &w, QObject *component)
+{
+    auto *box = as<TGroupBox>(component);
+    w.SaveControl(box);
+    w.WriteString(box->objectName(), CaptionKey, box->title());
+}
+
+void writeCheckBox(TCustomisationWriter &w, QObject *component)
+{
+    auto *box = as<TKvDBCheckBox>(component);
+    const QString section = box->objectName();
+    w.SaveControl(box);
+    writeDataLink(w, section, box);
+    w.WriteString(section, QStringLiteral("caption"), box->text());
+    w.SaveFont(section, box);
+}
+
+void writeRadioButton(TCustomisationWriter &w, QObject *component)
+{
+    auto *button = as<TRadioButton>(component);
+    w.SaveControl(button);
+    w.WriteBool(button->objectName(), QStringLiteral("Checked"), button->isChecked());
+}
+
+// The pages' keys tell what the control held; the restore makes pages from "NewPages" only.
+void writePageControl(TCustomisationWriter &w, QObject *component)
+{
+    auto *pages = as<TKvPageControl>(component);
+    const QString section = pages->objectName();
+    w.SaveControl(pages);
+    w.WriteStringList(section, QStringLiteral("NewPages"), pages->NewPage());
+    for (int k = 1; k <= pages->count(); ++k) {
+        const QString n = QString::number(k);
+        w.WriteString(section, QStringLiteral("PageName_") + n, pages->widget(k - 1)->objectName());
+        w.WriteString(section, QStringLiteral("PageCaption_") + n, pages->tabText(k - 1));
+        w.WriteBool(section, QStringLiteral("PageVisible_") + n, pages->isTabVisible(k - 1));
+    }
+}
+
+void writeLookupData(TCustomisationWriter &w, QObject *component)
+{
+    auto *lookup = as<TKvLookupData>(component);
+    const QString section = lookup->objectName();
+    w.WriteString(section, QStringLiteral("ClassName"), classNameOf(lookup));
+    w.WriteReference(section, QStringLiteral("DataSetDestino"), lookup->DataSetDestino());
+    w.WriteReference(section, QStringLiteral("AuxQuery"), lookup->AuxQuery());
+    const TKvLookupDataEditor *items = lookup->LookupDataEditor();
+    for (int n = 0; n < items->Count(); ++n) {
+        const TKvLookupDataItem *item = items->Items(n);
+        const auto key = [n](const char *name) { return QLatin1String(name) + QString::number(n); };
+        w.WriteString(section, key("CampoDestino_"), item->CampoDestino());
+        w.WriteString(section, key("CampoResultadoOrigem_"), item->CampoResultadoOrigem());
+        w.WriteString(section, key("CampoChaveOrigem_"), item->CampoChaveOrigem());
+        w.WriteString(section, key("CampoBuscaDestino_"), item->CampoBuscaDestino());
+        w.WriteString(section, key("TabelaOrigem_"), item->TabelaOrigem());
+        w.WriteString(section, key("PrefixoDestino_"), item->PrefixoDestino());
+        w.WriteString(section, key("SufixoDestino_"), item->SufixoDestino());
+    }
+}
+
+void writeKvCallDll(TCustomisationWriter &w, QObject *component)
+{
+    auto *action = as<TKvCallDll>(component);
+    const QString section = action->objectName();
+    w.WriteString(section, QStringLiteral("ClassName"), classNameOf(action));
+    w.WriteString(section, QStringLiteral("CallFunction"), action->CallFunction());
+    w.WriteReference(section, QStringLiteral("ComponenteAcao"), action->ComponenteAcao());
+    w.WriteString(section, QStringLiteral("DllName"), action->DllName());
+    w.WriteInteger(section, QStringLiteral("EventoAtivacao"), action->EventoAtivacao());
+    w.WriteReference(section, QStringLiteral("KvPathManager"), action->KvPathManager());
+    w.WriteBool(section, QStringLiteral("AbortIfFalse"), action->AbortarIfFalse());
+    w.WriteString(section, QStringLiteral("CaminhoMenu"), action->CaminhoMenu());
+    w.WriteStringList(section, QStringLiteral("Parametros"), action->Parametros());
+}
+
+void writeSpeedButton(TCustomisationWriter &w, QObject *component)
+{
+    auto *button = as<TKvSpeedButton>(component);
+    const QString section = button->objectName();
+    w.SaveControl(button);
+    w.WriteString(section, CaptionKey, button->text());
+    w.WriteInteger(section, QStringLiteral("Width"), button->width());
+    w.WriteInteger(section, QStringLiteral("Height"), button->height());
+    w.WriteBool(section, QStringLiteral("Flat"), button->autoRaise());
+}
+
+void writeTabSheet(TCustomisationWriter &w, QObject *component)
+{
+    auto *sheet = as<TTabSheet>(component);
+    w.SaveControl(sheet);
+    w.WriteBool(sheet->objectName(), QStringLiteral("TabVisible"), sheet->TabVisible());
+}
+
+// ---- the rows -----------------------------------------------------------------------------
+
+template <class T> QObject *createControl(TForm *owner, QWidget *parent)
+{
+    return new T(ControlParent(owner, parent));
+}
+
+template <class T> QObject *createComponent(TForm *owner, QWidget *)
+{
+    return new T(owner);
+}
+
+// Where the handler of the event `Member` lives on a component of class T.
+template <class T, auto Member> TNotifyEvent *eventOf(QObject *component)
+{
+    auto *typed = qobject_cast<T *>(component);
+    return typed ? &(typed->*Member) : nullptr;
+}
+
+const TClassEvent GridEvents[] = {
+    {"OnColEnter", eventOf<TDBGrid, &TDBGrid::OnColEnter>},
+    {"OnColExit", eventOf<TDBGrid, &TDBGrid::OnColExit>},
+    {"OnDblClick", eventOf<TDBGrid, &TDBGrid::OnDblClick>},
+    {"OnEditButtonClick", eventOf<TDBGrid, &TDBGrid::OnEditButtonClick>},
+    {"OnEnter", eventOf<TDBGrid, &TDBGrid::OnEnter>},
 };
+
+// The entry controls of the family run their handlers when the focus comes and goes.
+template <class T>
+const TClassEvent EntryEvents[] = {
+    {"OnEnter", eventOf<T, &T::OnEnter>},
+    {"OnExit", eventOf<T, &T::OnExit>},
+};
+
+const TClassEvent CodControlEvents[] = {
+    {"OnCancelInsert", eventOf<TKvCodControl, &TKvCodControl::OnCancelInsert>},
+    {"OnInsert", eventOf<TKvCodControl, &TKvCodControl::OnInsert>},
+};
+
+constexpr TWriteMatch Kind = TWriteMatch::Kind;
+constexpr TWriteMatch Exact = TWriteMatch::Exact;
+
+// In the writer's order: a row catches every class derived from its own that comes later, so a
+// class stands after the rows of its ancestors only when it writes the same key set.
+//  class, registered name, creator, palette page and place, restorer, class the restore creates,
+//  writer and its match, events.
+// clang-format off
+const TClassRow Rows[] = {
+    {&TEdit::staticMetaObject, "TEdit", createControl<TEdit>, "Standard", 1,
+     restoreEdit, "TEdit", writeEdit, Kind, {}},
+    // A stored TKvEdit comes back as a plain edit.
+    {&TKvEdit::staticMetaObject, "TKvEdit", createControl<TKvEdit>, nullptr, 0,
+     restoreEdit, "TEdit", writeEdit, Kind, EntryEvents<TKvEdit>},
+    {&TPanel::staticMetaObject, "TPanel", createControl<TPanel>, "Standard", 2,
+     restorePanel, "TPanel", writePanel, Kind, {}},
+    {&TDataSource::staticMetaObject, "TDataSource", createComponent<TDataSource>, "DataAccess", 0,
+     restoreDataSource, "TDataSource", writeDataSource, Kind, {}},
+    {&TTable::staticMetaObject, "TTable", createComponent<TTable>, "BDE", 0,
+     restoreTable, "TTable", writeTable, Kind, {}},
+    {&TQuery::staticMetaObject, "TQuery", createComponent<TQuery>, "BDE", 1,
+     restoreQuery, "TQuery", writeQuery, Kind, {}},
+    {&TRxDBLookupCombo::staticMetaObject, "TRxDBLookupCombo", createControl<TRxDBLookupCombo>, nullptr, 0,
+     restoreLookupCombo, "TRxDBLookupCombo", writeLookupCombo, Kind, {}},
+    {&TKvDbLookupCombo::staticMetaObject, "TKvDbLookupCombo", createControl<TKvDbLookupCombo>, "DataControls", 8,
+     restoreKvLookupCombo, "TKvDbLookupCombo", writeLookupCombo, Kind, {}},
+    {&TDBEdit::staticMetaObject, "TDBEdit", createControl<TDBEdit>, nullptr, 0,
+     nullptr, nullptr, writeDataAwareEdit, Kind, {}},
+    {&TKvDbEdit::staticMetaObject, "TKvDbEdit", createControl<TKvDbEdit>, "DataControls", 3,
+     restoreDataAwareEdit, "TKvDbEdit", writeDataAwareEdit, Kind, EntryEvents<TKvDbEdit>},
+    {&TDBRadioGroup::staticMetaObject, "TDBRadioGroup", createControl<TDBRadioGroup>, nullptr, 0,
+     nullptr, nullptr, writeRadioGroup, Kind, {}},
+    {&TKvDBRadioGroup::staticMetaObject, "TKvDBRadioGroup", createControl<TKvDBRadioGroup>, "DataControls", 6,
+     restoreRadioGroup, "TKvDBRadioGroup", writeRadioGroup, Kind, EntryEvents<TKvDBRadioGroup>},
+    {&TDBText::staticMetaObject, "TDBText", createControl<TDBText>, nullptr, 0,
+     restoreDataText, "TDBText", writeDataText, Kind, {}},
+    {&TKvDBMemo::staticMetaObject, "TKvDBMemo", createControl<TKvDBMemo>, "DataControls", 7,
+     restoreMemo, "TKvDBMemo", writeMemo, Kind, EntryEvents<TKvDBMemo>},
+    {&TKvDbDateEdit::staticMetaObject, "TKvDbDateEdit", createControl<TKvDbDateEdit>, "DataControls", 1,
+     restoreDateEdit, "TKvDbDateEdit", writeDateEdit, Kind, {}},
+    {&TLabel::staticMetaObject, "TLabel", createControl<TLabel>, "Standard", 0,
+     restoreLabel, "TLabel", writeLabel, Kind, {}},
+    {&TKvDBComboBox::staticMetaObject, "TKvDBComboBox", createControl<TKvDBComboBox>, "DataControls", 0,
+     restoreComboBox, "TKvDBComboBox", writeComboBox, Kind, EntryEvents<TKvDBComboBox>},
+    // Every data grid is written; only the family's grid is restored.
+    {&TDBGrid::staticMetaObject, "TDBGrid", createControl<TDBGrid>, nullptr, 0,
+     nullptr, nullptr, writeGrid, Kind, GridEvents},
+    {&TKvDBGrid::staticMetaObject, "TKvDBGrid", createControl<TKvDBGrid>, "DataControls", 2,
+     restoreGrid, "TKvDBGrid", writeGrid, Kind, {}},
+    // Fields live only inside their datasets: the restore changes them, never creates one.
+    {&TField::staticMetaObject, "TField", nullptr, nullptr, 0,
+     restoreField, nullptr, writeField, Kind, {}},
+    {&TStringField::staticMetaObject, "TStringField", createComponent<TStringField>, nullptr, 0,
+     restoreField, nullptr, writeField, Kind, {}},
+    {&TNumericField::staticMetaObject, "TNumericField", nullptr, nullptr, 0,
+     restoreField, nullptr, writeField, Kind, {}},
+    {&TIntegerField::staticMetaObject, "TIntegerField", createComponent<TIntegerField>, nullptr, 0,
+     nullptr, nullptr, writeField, Kind, {}},
+    {&TFloatField::staticMetaObject, "TFloatField", createComponent<TFloatField>, nullptr, 0,
+     restoreField, nullptr, writeField, Kind, {}},
+    {&TDateTimeField::staticMetaObject, "TDateTimeField", createComponent<TDateTimeField>, nullptr, 0,
+     restoreField, nullptr, writeField, Kind, {}},
+    {&TMemoField::staticMetaObject, "TMemoField", createComponent<TMemoField>, nullptr, 0,
+     nullptr, nullptr, writeField, Kind, {}},
+    {&TBooleanField::staticMetaObject, "TBooleanField", createComponent<TBooleanField>, nullptr, 0,
+     nullptr, nullptr, writeField, Kind, {}},
+    {&TDBNavigator::staticMetaObject, "TDBNavigator", createControl<TDBNavigator>, nullptr, 0,
+     restoreGeneral<TDBNavigator>, "TDBNavigator", writeGeneral, Exact, {}},
+    {&TKvDbNavigator::staticMetaObject, "TKvDbNavigator", createControl<TKvDbNavigator>, "DataControls", 4,
+     restoreGeneral<TKvDbNavigator>, "TKvDbNavigator", writeGeneral, Exact, {}},
+    {&TGroupBox::staticMetaObject, "TGroupBox", createControl<TGroupBox>, "Standard", 3,
+     restoreGroupBox, "TGroupBox", writeGroupBox, Kind, {}},
+    {&TKvDBCheckBox::staticMetaObject, "TKvDBCheckBox", createControl<TKvDBCheckBox>, "DataControls", 5,
+     restoreCheckBox, "TKvDBCheckBox", writeCheckBox, Kind, EntryEvents<TKvDBCheckBox>},
+    {&TRadioButton::staticMetaObject, "TRadioButton", createControl<TRadioButton>, nullptr, 0,
+     restoreRadioButton, "TRadioButton", writeRadioButton, Kind, {}},
+    {&TKvPageControl::staticMetaObject, "TKvPageControl", createControl<TKvPageControl>, "Standard", 4,
+     restorePageControl, "TKvPageControl", writePageControl, Kind, {}},
+    {&TKvLookupData::staticMetaObject, "TKvLookupData", createComponent<TKvLookupData>, "Programacao", 0,
+     restoreLookupData, "TKvLookupData", writeLookupData, Kind, {}},
+    {&TKvCallDll::staticMetaObject, "TKvCallDll", createComponent<TKvCallDll>, "Programacao", 1,
+     restoreKvCallDll, "TKvCallDll", writeKvCallDll, Kind, {}},
+    {&TKvSpeedButton::staticMetaObject, "TKvSpeedButton", createControl<TKvSpeedButton>, "Standard", 5,
+     restoreSpeedButton, "TKvSpeedButton", writeSpeedButton, Kind, {}},
+    {&TTabSheet::staticMetaObject, "TTabSheet", createControl<TTabSheet>, nullptr, 0,
+     restoreTabSheet, "TTabSheet", writeTabSheet, Kind, {}},
+    {&TRxSpinEdit::staticMetaObject, "TRxSpinEdit", createControl<TRxSpinEdit>, nullptr, 0,
+     restoreGeneral<TRxSpinEdit>, "TRxSpinEdit", writeGeneral, Kind, {}},
+    {&TKvCodControl::staticMetaObject, "TKvCodControl", createControl<TKvCodControl>, nullptr, 0,
+     nullptr, nullptr, writeGeneral, Kind, CodControlEvents},
+};
+// clang-format on
+
+// The palette's pages, in order.
+const char *const PaletteCaptions[] = {"Standard", "DataControls", "DataAccess", "BDE", "Programacao", "Relatorios"};
+
+// The reader trims blanks and drops one pair of enclosing quotes: a value that would lose them
+// is written inside a pair of its own.
+QString storedText(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    const QChar first = value.front();
+    const bool quoted = value.size() >= 2 && (first == u'"' || first == u'\'') && value.back() == first;
+    return quoted || blank(first) || blank(value.back()) ? u'"' + value + u'"' : value;
+}
+
+// The control's parent as files name it: the nearest enclosing form or component, past the
+// widgets a control keeps inside itself (the page stack of a page control).
+const QObject *containerOf(const QWidget *control)
+{
+    for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<const TForm *>(w) || TForm::ownerOf(w))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
-const TKeySetRow *FindKeySet(const QString &className)
+std::span<const TClassRow> ClassRows()
 {
-    for (const TKeySetRow &row : KeySets)
-        if (className == QLatin1String(row.className))
+    return Rows;
+}
+
+const TClassRow *FindKeySet(const QString &className)
+{
+    for (const TClassRow &row : Rows)
+        if (row.restore && className == QLatin1String(row.name))
             return &row;
     return nullptr;
+}
+
+const TClassRow *FindWriteRow(const QObject *component)
+{
+    const QMetaObject *meta = component->metaObject();
+    for (const TClassRow &row : Rows) {
+        const bool matches =
+            row.writeMatch == TWriteMatch::Exact ? meta == row.metaObject : meta->inherits(row.metaObject);
+        if (matches)
+            return row.write ? &row : nullptr;
+    }
+    return nullptr;
+}
+
+void RegisterClassRows()
+{
+    for (const TClassRow &row : Rows) {
+        if (row.create)
+            RegisterClass(QLatin1String(row.name), row.create);
+        else
+            RegisterClass(QLatin1String(row.name), [](TForm *, QWidget *) -> QObject * { return nullptr; });
+    }
+}
+
+QList<TPalettePage> PalettePages()
+{
+    QList<TPalettePage> pages;
+    for (const char *caption : PaletteCaptions) {
+        std::vector<const TClassRow *> rows;
+        for (const TClassRow &row : Rows)
+            if (row.palettePage && qstrcmp(row.palettePage, caption) == 0)
+                rows.push_back(&row);
+        std::sort(rows.begin(), rows.end(),
+                  [](const TClassRow *a, const TClassRow *b) { return a->paletteSlot < b->paletteSlot; });
+        TPalettePage page{QLatin1String(caption), {}};
+        for (const TClassRow *row : rows)
+            page.classes.append(QLatin1String(row->name));
+        pages.append(page);
+    }
+    return pages;
+}
+
+void TCustomisationWriter::SaveComponent(QObject *component)
+{
+    if (const TClassRow *row = FindWriteRow(component))
+        row->write(*this, component);
+    else
+        MsgError({QStringLiteral("Não foi possível salvar o objeto ") + component->objectName()});
+}
+
+void TCustomisationWriter::SaveControl(QWidget *control)
+{
+    const QString section = control->objectName();
+    WriteInteger(section, QStringLiteral("Top"), control->y());
+    WriteInteger(section, QStringLiteral("Left"), control->x());
+    WriteReference(section, QStringLiteral("Parent"), containerOf(control));
+    WriteBool(section, QStringLiteral("Visible"), !control->isHidden());
+    WriteBool(section, QStringLiteral("Enabled"), !control->testAttribute(Qt::WA_ForceDisabled));
+    WriteString(section, QStringLiteral("ClassName"), classNameOf(control));
+    if (IsWindowedControl(control)) {
+        WriteBool(section, QStringLiteral("TabStop"), controlTabStop(control));
+        WriteInteger(section, QStringLiteral("TabOrder"), controlTabOrder(control));
+        WriteInteger(section, QStringLiteral("Width"), control->width());
+        WriteInteger(section, QStringLiteral("Height"), control->height());
+    }
+    WriteInteger(section, QStringLiteral("Align"), static_cast<int>(controlAlign(control)));
+}
+
+void TCustomisationWriter::SaveFont(const QString &section, const QWidget *control)
+{
+    const QFont font = control->font();
+    writeFontNameAndSize(*this, section, control);
+    WriteInteger(section, QStringLiteral("FontColor"), fontColour(control));
+    if (font.bold())
+        WriteBool(section, QStringLiteral("FontNegrito"), true);
+    if (font.italic())
+        WriteBool(section, QStringLiteral("FontItalico"), true);
+    if (font.underline())
+        WriteBool(section, QStringLiteral("FontSublinhado"), true);
+    // The restore reads this key as strike-out.
+    if (font.strikeOut())
+        WriteBool(section, QStringLiteral("FontNegritoItalico"), true);
+}
+
+void TCustomisationWriter::WriteStringList(const QString &section, const QString &prefix,
+                                           const QStringList &list)
+{
+    for (qsizetype n = 0; n < list.size(); ++n)
+        WriteString(section, prefix + QString::number(n), list[n]);
+}
+
+void TCustomisationWriter::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    file_.writeString(section, key, storedText(value));
+}
+
+void TCustomisationWriter::WriteInteger(const QString &section, const QString &key, int value)
+{
+    file_.writeInteger(section, key, value);
+}
+
+void TCustomisationWriter::WriteBool(const QString &section, const QString &key, bool value)
+{
+    file_.writeBool(section, key, value);
+}
+
+void TCustomisationWriter::WriteReference(const QString &section, const QString &key,
+                                          const QObject *component)
+{
+    WriteString(section, key, component ? component->objectName() : QString());
+}
+
+void TCustomisationWriter::WriteLines(const QString &section, const QString &key, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        WriteString(section, key, QString());
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        WriteString(section, n == 0 ? key : key + QString::number(n), lines[n]);
+}
+
+void SaveCustomisation(TKvFormDesigner &designer, const QStringList &tickedNames, const QString &fileName)
+{
+    QSet<QString> ticked;
+    for (const QString &name : tickedNames)
+        ticked.insert(name.toCaseFolded());
+    // Only what is ticked now is in the file: nothing of the old one is kept.
+    IniFile file(fileName);
+    file.clear();
+    const auto save = [&file, &fileName] {
+        try {
+            file.save();
+        } catch (const EInOutError &) {
+            throw EInOutError(QStringLiteral("Unable to write to %1").arg(fileName));
+        }
+    };
+    TCustomisationWriter writer(file);
+    try {
+        for (QObject *component : designer.Form()->Components()) {
+            // A name held twice is written once, for its first holder.
+            if (!component->objectName().isEmpty() && ticked.remove(component->objectName().toCaseFolded()))
+                writer.SaveComponent(component);
+        }
+    } catch (const EAbort &) {
+        save();
+        throw;
+    }
+    save();
 }
 
 TKvPathManager *ResolvePathManager(TKvFormDesigner &d, const QString &reference)

@@ -28,6 +28,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <exception>
+#include <optional>
+
 namespace kv {
 
 namespace {
@@ -59,20 +62,42 @@ QString unreadableReason(const QString &fileName)
     return {};
 }
 
-// A restore step that must end however the step leaves: the section leaves the set of those
-// being restored.
+// Forms nest their controls and references a handful of levels deep. A file that asks for more
+// is no customisation a user made, and following it would exhaust the stack (the restore
+// recurses once per level, and Qt paints and frees nested widgets recursively).
+constexpr int MaxNesting = 64;
+// The geometry message lists this many values and counts the rest.
+constexpr int MaxClampedListed = 20;
+
+// A restore step that must end however the step leaves: the section leaves the stack of those
+// being restored. The innermost step that an error leaves is kept: the error happened there,
+// while it resolved the key it read last.
 class RestoringSection {
 public:
-    RestoringSection(QStringList &sections, const QString &section) : sections_(sections)
+    RestoringSection(std::vector<RestoreStep> &steps, QSet<QString> &names, std::optional<RestoreStep> &failed,
+                     const QString &section)
+        : steps_(steps), names_(names), failed_(failed), folded_(section.toCaseFolded()),
+          uncaught_(std::uncaught_exceptions())
     {
-        sections_.append(section);
+        steps_.push_back({section, {}});
+        names_.insert(folded_);
     }
-    ~RestoringSection() { sections_.removeLast(); }
+    ~RestoringSection()
+    {
+        if (std::uncaught_exceptions() > uncaught_ && !failed_)
+            failed_ = steps_.back();
+        steps_.pop_back();
+        names_.remove(folded_);
+    }
     RestoringSection(const RestoringSection &) = delete;
     RestoringSection &operator=(const RestoringSection &) = delete;
 
 private:
-    QStringList &sections_;
+    std::vector<RestoreStep> &steps_;
+    QSet<QString> &names_;
+    std::optional<RestoreStep> &failed_;
+    QString folded_;
+    int uncaught_;
 };
 
 } // namespace
@@ -94,9 +119,9 @@ void RegisterCustomClasses()
     RegisterKvUser();
     RegisterKvDbLookupCombo();
     RegisterKvCadCadastro();
-    // Fields live only inside their datasets: these names are known, never created.
-    for (const char *abstractField : {"TField", "TNumericField"})
-        RegisterClass(QLatin1String(abstractField), [](TForm *, QWidget *) -> QObject * { return nullptr; });
+    // The classes above are what the clipboard and form files of a session may hold; the
+    // customisable ones come from their rows.
+    RegisterClassRows();
     classesRegistered = true;
 }
 
@@ -135,7 +160,12 @@ void TKvFormDesigner::SetKvPathManager(TKvPathManager *pathManager)
 {
     kvPathManager_ = pathManager;
     if (pathManager && Form())
-        formFileName_ = pathManager->FormsDir() + u'/' + Form()->ClassName() + QStringLiteral(".form");
+        formFileName_ = CustomisationFileName(*pathManager, *Form());
+}
+
+QString CustomisationFileName(const TKvPathManager &pathManager, const TForm &form)
+{
+    return pathManager.FormsDir() + u'/' + form.ClassName() + QStringLiteral(".form");
 }
 
 void TKvFormDesigner::FormKeyDownHook(QObject *sender, int &key, Qt::KeyboardModifiers shift)
@@ -304,13 +334,78 @@ void TKvFormDesigner::RestoreForm()
     }
     restoreFile_ = std::make_unique<IniFile>(formFileName_);
     restoring_.clear();
+    restoringNames_.clear();
+    failedStep_.reset();
+    clamped_.clear();
+    clampedKeys_.clear();
+    clampedCount_ = 0;
     struct CloseFile {
         std::unique_ptr<IniFile> &file;
         ~CloseFile() { file.reset(); }
     } closeFile{restoreFile_};
     const TabOrderBatch tabOrders;
-    for (const QString &name : SectionNames(*restoreFile_))
-        RestoreComponent(name);
+    try {
+        for (const QString &name : SectionNames(*restoreFile_))
+            RestoreComponent(name);
+    } catch (const EInvalidCast &) {
+        reportClamped();
+        if (!failedStep_)
+            throw;
+        throw EInvalidCast(whereInFile(failedStep_->section, failedStep_->lastKey));
+    } catch (const EClassNotFound &notFound) {
+        reportClamped();
+        if (!failedStep_)
+            throw;
+        throw EClassNotFound(notFound.className(), whereInFile(failedStep_->section, failedStep_->lastKey));
+    } catch (...) {
+        // The values already brought into bounds are told before the error that stopped the rest.
+        reportClamped();
+        throw;
+    }
+    reportClamped();
+}
+
+QString TKvFormDesigner::whereInFile(const QString &section, const QString &key) const
+{
+    QString where = QStringLiteral("arquivo %1, seção %2").arg(formFileName_, section);
+    if (!key.isEmpty())
+        where += QStringLiteral(", chave %1").arg(key);
+    return where;
+}
+
+QString TKvFormDesigner::uncreatableWhere(const QString &reference, const RestoreStep *requester) const
+{
+    if (!requester)
+        return u'(' + whereInFile(ReferenceNamePart(reference)) + u')';
+    const QString where = whereInFile(requester->section, requester->lastKey);
+    if (reference.isEmpty())
+        return u'(' + where + QStringLiteral(" vazia)");
+    return u'(' + where + QStringLiteral(": \"%1\" não foi encontrado)").arg(reference);
+}
+
+void TKvFormDesigner::noteClamped(const QString &section, const QString &key, int read, int used)
+{
+    // A key read twice (a panel's size, general and its own) is listed once.
+    if (!clampedKeys_.insert(section.toCaseFolded() + u'\n' + key.toCaseFolded()).second)
+        return;
+    if (++clampedCount_ <= MaxClampedListed)
+        clamped_.append(QStringLiteral("seção %1, chave %2: %3 passou a %4").arg(section, key).arg(read).arg(used));
+}
+
+void TKvFormDesigner::reportClamped()
+{
+    if (clampedCount_ == 0)
+        return;
+    QString text = QStringLiteral("Medidas que a tela não pode mostrar foram ajustadas no arquivo de customização %1:")
+                       .arg(formFileName_);
+    for (const QString &line : clamped_)
+        text += u'\n' + line;
+    if (clampedCount_ > clamped_.size())
+        text += QStringLiteral("\n... e mais %1").arg(clampedCount_ - clamped_.size());
+    clamped_.clear();
+    clampedKeys_.clear();
+    clampedCount_ = 0;
+    MsgError({text});
 }
 
 QObject *TKvFormDesigner::RestoreComponent(const QString &reference)
@@ -318,15 +413,28 @@ QObject *TKvFormDesigner::RestoreComponent(const QString &reference)
     TForm *form = Form();
     QObject *existing = FindComponentByReference(reference, form);
     const QString section = ReferenceNamePart(reference);
-    if (restoring_.contains(section, Qt::CaseInsensitive))
+    if (restoringNames_.contains(section.toCaseFolded())) {
+        QStringList chain;
+        for (const RestoreStep &step : restoring_)
+            chain.append(step.section);
+        chain.append(section);
         throw Exception(QStringLiteral("Referência circular no arquivo de customização %1: %2")
-                            .arg(formFileName_, (restoring_ + QStringList{section}).join(QStringLiteral(" -> "))));
-    const RestoringSection restoringSection(restoring_, section);
+                            .arg(formFileName_, chain.join(QStringLiteral(" -> "))));
+    }
+    if (restoring_.size() >= MaxNesting)
+        throw Exception(QStringLiteral("O arquivo de customização %1 encadeia componentes em mais de %2 níveis (seção %3)")
+                            .arg(formFileName_)
+                            .arg(MaxNesting)
+                            .arg(section));
+    // The section whose reference asked for this one, if any.
+    const std::optional<RestoreStep> requester =
+        restoring_.empty() ? std::nullopt : std::optional<RestoreStep>(restoring_.back());
+    const RestoringSection restoringSection(restoring_, restoringNames_, failedStep_, section);
 
     QString className = ReadString(section, QStringLiteral("ClassName"));
     if (className.isEmpty() && existing)
         className = classNameOf(existing);
-    const TKeySetRow *row = nullptr;
+    const TClassRow *row = nullptr;
     if (!className.isEmpty()) {
         const QString registered = RegisteredClassName(className);
         if (registered.isEmpty())
@@ -337,21 +445,22 @@ QObject *TKvFormDesigner::RestoreComponent(const QString &reference)
     if (existing) {
         if (row) {
             // Every row takes only components of its own class.
-            if (!existing->inherits(QByteArray("kv::") + row->className))
+            if (!existing->metaObject()->inherits(row->metaObject))
                 throw EInvalidCast();
             row->restore(*this, existing, section);
         }
         return existing;
     }
-    if (row && row->createClass) {
-        if (QObject *created = CreateComponent(QLatin1String(row->createClass), form, nullptr))
+    if (row && row->restoredAs) {
+        if (QObject *created = CreateComponent(QLatin1String(row->restoredAs), form, nullptr))
             return row->restore(*this, created, section);
     }
     const QString telephone = SupportTelephone(kvPathManager_);
     MsgError({QStringLiteral("Não foi possivel encontrar a classe"), ReadString(reference, QStringLiteral("ClassName")),
               QStringLiteral("Favor entrar em contato com o suporte Tecnico") +
                   (telephone.isEmpty() ? QString() : u' ' + telephone),
-              QStringLiteral("Não é possível customizar o formulario"), form->objectName()});
+              QStringLiteral("Não é possível customizar o formulario"), form->objectName(),
+              uncreatableWhere(reference, requester ? &*requester : nullptr)});
     return nullptr;
 }
 
@@ -359,9 +468,19 @@ void TKvFormDesigner::RestoreControl(QWidget *control, const QString &section)
 {
     control->setObjectName(section);
     QWidget *parent = FindParent(section);
-    if (parent == control || (parent && control->isAncestorOf(parent)))
-        throw Exception(QStringLiteral("Referência circular no arquivo de customização %1: %2 não pode ficar dentro de %3")
-                            .arg(formFileName_, section, parent->objectName()));
+    // One walk up from the parent finds both a control put inside itself and a nesting deeper
+    // than any form has.
+    int depth = 0;
+    for (const QWidget *above = parent; above; above = above->parentWidget(), ++depth) {
+        if (above == control)
+            throw Exception(QStringLiteral("Referência circular no arquivo de customização %1: %2 não pode ficar dentro de %3")
+                                .arg(formFileName_, section, parent->objectName()));
+        if (depth >= MaxNesting)
+            throw Exception(QStringLiteral("O arquivo de customização %1 aninha controles em mais de %2 níveis (seção %3)")
+                                .arg(formFileName_)
+                                .arg(MaxNesting)
+                                .arg(section));
+    }
     if (!parent) {
         // A control without a parent is not shown; it stays with the form that owns it.
         if (control->parentWidget() != Form())
@@ -370,8 +489,8 @@ void TKvFormDesigner::RestoreControl(QWidget *control, const QString &section)
     } else if (control->parentWidget() != parent) {
         control->setParent(parent);
     }
-    control->move(control->x(), ReadInteger(section, QStringLiteral("Top"), 0));
-    control->move(ReadInteger(section, QStringLiteral("Left"), 0), control->y());
+    control->move(control->x(), ReadPosition(section, QStringLiteral("Top"), 0));
+    control->move(ReadPosition(section, QStringLiteral("Left"), 0), control->y());
     if (parent)
         control->setVisible(ReadBool(section, QStringLiteral("Visible"), true));
     control->setEnabled(ReadBool(section, QStringLiteral("Enabled"), true));
@@ -380,8 +499,8 @@ void TKvFormDesigner::RestoreControl(QWidget *control, const QString &section)
     if (IsWindowedControl(control)) {
         setControlTabStop(control, ReadBool(section, QStringLiteral("TabStop"), true));
         setControlTabOrder(control, ReadInteger(section, QStringLiteral("TabOrder"), 0));
-        control->resize(ReadInteger(section, QStringLiteral("Width"), 0), control->height());
-        control->resize(control->width(), ReadInteger(section, QStringLiteral("Height"), 0));
+        control->resize(ReadSize(section, QStringLiteral("Width"), 0), control->height());
+        control->resize(control->width(), ReadSize(section, QStringLiteral("Height"), 0));
     }
 }
 
@@ -447,12 +566,35 @@ const IniFile &TKvFormDesigner::file() const
 
 QString TKvFormDesigner::ReadString(const QString &section, const QString &key, const QString &def) const
 {
+    // References are read as strings: the key a section read last is the one it is resolving.
+    if (!restoring_.empty() && restoring_.back().section.compare(section, Qt::CaseInsensitive) == 0)
+        restoring_.back().lastKey = key;
     return file().readString(section, key, def).left(MaxValueLength);
 }
 
 int TKvFormDesigner::ReadInteger(const QString &section, const QString &key, int def) const
 {
     return file().readInteger(section, key, def);
+}
+
+int TKvFormDesigner::ReadPosition(const QString &section, const QString &key, int def)
+{
+    const int read = ReadInteger(section, key, def);
+    bool clamped = false;
+    const int used = ClampedPosition(read, &clamped);
+    if (clamped)
+        noteClamped(section, key, read, used);
+    return used;
+}
+
+int TKvFormDesigner::ReadSize(const QString &section, const QString &key, int def)
+{
+    const int read = ReadInteger(section, key, def);
+    bool clamped = false;
+    const int used = ClampedSize(read, &clamped);
+    if (clamped)
+        noteClamped(section, key, read, used);
+    return used;
 }
 
 bool TKvFormDesigner::ReadBool(const QString &section, const QString &key, bool def) const

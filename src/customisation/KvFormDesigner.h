@@ -10,11 +10,20 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 namespace kv {
 
 class IniFile;
 class TDataSource;
+
+// One section of a customisation file being restored.
+struct RestoreStep {
+    QString section;
+    QString lastKey;
+};
 
 // What the designer tool window does for the designer during a session (its buttons' handlers,
 // its palette and the state of its buttons).
@@ -85,6 +94,10 @@ public:
     // Reads of the open customisation file (only while RestoreForm runs).
     QString ReadString(const QString &section, const QString &key, const QString &def = {}) const;
     int ReadInteger(const QString &section, const QString &key, int def) const;
+    // A position or a size, brought into what a screen can show; a value moved is noted for the
+    // one message that lists them at the end of the restore.
+    int ReadPosition(const QString &section, const QString &key, int def);
+    int ReadSize(const QString &section, const QString &key, int def);
     bool ReadBool(const QString &section, const QString &key, bool def) const;
     bool ValueExists(const QString &section, const QString &key) const;
 
@@ -94,16 +107,35 @@ public:
 
 private:
     const IniFile &file() const;
+    // "arquivo ..., seção ..." and, when given, ", chave ...": where a message of the restore
+    // points the user to.
+    QString whereInFile(const QString &section, const QString &key = {}) const;
+    // Where the section that cannot be created was asked for: by the file itself, or by the
+    // reference that `requester` read.
+    QString uncreatableWhere(const QString &reference, const RestoreStep *requester) const;
+    void noteClamped(const QString &section, const QString &key, int read, int used);
+    void reportClamped();
 
     QPointer<TKvPathManager> kvPathManager_;
     QPointer<TKvUser> kvUser_;
     QString formFileName_;
     TDesignTools *designTools_ = nullptr;
-    // The open customisation file and the sections being restored (a reference back to one of
-    // them is a loop), during RestoreForm only.
+    // During RestoreForm only: the open customisation file; the sections being restored,
+    // innermost last, each with the key it read last (the reference it is resolving when a
+    // nested restore fails), and their case-folded names (a reference back to one is a loop);
+    // the innermost step an error left; the geometry values brought into bounds.
     std::unique_ptr<IniFile> restoreFile_;
-    QStringList restoring_;
+    mutable std::vector<RestoreStep> restoring_;
+    QSet<QString> restoringNames_;
+    std::optional<RestoreStep> failedStep_;
+    QStringList clamped_;
+    std::set<QString> clampedKeys_;
+    int clampedCount_ = 0;
 };
+
+// The customisation file of `form`: the path manager's forms directory, the form's class name
+// and ".form".
+QString CustomisationFileName(const TKvPathManager &pathManager, const TForm &form);
 
 // Registers the classes that customisation files may create or name. Runs once per process.
 void RegisterCustomClasses();

@@ -1,9 +1,9 @@
 #include "customisation/ObjectInspector.h"
 
+#include "customisation/KvClassKeys.h"
 #include "customisation/KvFormDesigner.h"
 #include "customisation/KvReferences.h"
 #include "platform/db/DataSet.h"
-#include "platform/db/DbGrid.h"
 #include "platform/designer/ComponentInspector.h"
 #include "shared/KvPathManager.h"
 
@@ -49,11 +49,9 @@ void RegisterInspectorEvents()
     static bool registered = false;
     if (registered)
         return;
-    RegisterInspectorEvent("OnColEnter", &TDBGrid::OnColEnter);
-    RegisterInspectorEvent("OnColExit", &TDBGrid::OnColExit);
-    RegisterInspectorEvent("OnDblClick", &TDBGrid::OnDblClick);
-    RegisterInspectorEvent("OnEditButtonClick", &TDBGrid::OnEditButtonClick);
-    RegisterInspectorEvent("OnEnter", &TDBGrid::OnEnter);
+    for (const TClassRow &row : ClassRows())
+        for (const TClassEvent &event : row.events)
+            RegisterInspectorEvent(*row.metaObject, event.name, event.slot);
     registered = true;
 }
 

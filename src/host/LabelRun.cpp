@@ -1,5 +1,6 @@
 #include "host/LabelRun.h"
 
+#include "customisation/KvClassKeys.h"
 #include "host/Conf.h"
 #include "host/Main.h"
 #include "host/PortDelivery.h"
@@ -9,6 +10,7 @@
 #include "platform/db/DataComponents.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/GuiPlatform.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/Messages.h"
 #include "platform/core/ParamBlock.h"
 #include "platform/core/TextCodec.h"
@@ -140,6 +142,23 @@ void saveLabelJob(TMainBarcode &d, const QByteArray &job, const QString &fileNam
     WriteFileAtomically(fileName, job);
 }
 
+// The dialog's customisation file written anew by the writer, with exactly the components the
+// file holds ticked, as "Salvar" of the component list writes it. Returns the path written.
+QString saveCustomisation(TMainBarcode &d)
+{
+    TKvFormDesigner &designer = *d.KvFormDesigner1;
+    const QString fileName = designer.FormFileName();
+    if (fileName.isEmpty())
+        throw Exception(QStringLiteral("The label dialog has no customisation file: its designer has no path manager"));
+    const IniFile file(fileName);
+    QStringList ticked;
+    for (const QObject *component : d.Components())
+        if (!component->objectName().isEmpty() && file.sectionExists(component->objectName()))
+            ticked.append(component->objectName());
+    SaveCustomisation(designer, ticked, fileName);
+    return fileName;
+}
+
 class ScopedSink {
 public:
     explicit ScopedSink(std::shared_ptr<MessageSink> sink) : previous_(setMessageSink(std::move(sink))) {}
@@ -201,12 +220,15 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
                                 [&d](QIODevice &device) { return d.Im->Picture().save(&device, "PNG"); });
         });
     }
-    if (batch.dumpComponents) {
+    if (batch.dumpComponents || batch.saveComponents) {
         d.SaveSettings = false;
         d.setAttribute(Qt::WA_DontShowOnScreen, true);
         d.show();
-        for (const QString &line : ComponentListing(d))
-            std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+        if (batch.dumpComponents)
+            for (const QString &line : ComponentListing(d))
+                std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+        if (batch.saveComponents)
+            runGuarded([&d] { std::fprintf(stdout, "%s\n", saveCustomisation(d).toUtf8().constData()); });
         std::fflush(stdout);
         // Hidden, not closed: closing would save the dialog's settings.
         d.hide();

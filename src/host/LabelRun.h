@@ -30,6 +30,10 @@ struct LabelBatch {
     // show the dialog (restoring its customisation), list its components on standard output,
     // and close it without saving anything
     bool dumpComponents = false;
+    // show the dialog (restoring its customisation) and write its customisation file anew with
+    // the components the file holds, as "Salvar" of the component list would; the path written
+    // goes to standard output
+    bool saveComponents = false;
 };
 
 // The lines of the component listing: "# form file: PATH", then per owned component, in

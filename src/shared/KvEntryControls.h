@@ -79,9 +79,9 @@ void MoveFocusOn(QWidget *control);
 // Not a QObject of its own: the concrete member declares Q_OBJECT and its properties.
 template <class Base> class TKvEntryControl : public Base {
 public:
-    // The user's enter and exit handlers.
-    std::function<void()> OnEnter;
-    std::function<void()> OnExit;
+    // The user's enter and exit handlers; the inspector binds a form's handlers to them.
+    std::function<void(QObject *sender)> OnEnter;
+    std::function<void(QObject *sender)> OnExit;
 
     // The colour the control had when focus last came to it.
     QColor SavedColour() const { return savedColour_; }
@@ -97,12 +97,12 @@ protected:
     virtual void DoEnter()
     {
         if (OnEnter)
-            OnEnter();
+            OnEnter(this);
     }
     virtual void DoExit()
     {
         if (OnExit)
-            OnExit();
+            OnExit(this);
     }
     virtual bool EnterMovesOn(QKeyEvent *) { return true; }
     virtual QColor EntryColour() const { return controlColor(this); }

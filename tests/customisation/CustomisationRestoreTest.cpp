@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kv;
@@ -264,7 +265,8 @@ TEST_F(RestoreTest, AnUnknownClassStopsTheRestoreBeforeTheFormsOwnShowHandler)
     second.show();
     EXPECT_EQ(ownShows, 0);
     ASSERT_EQ(errors().size(), 1);
-    EXPECT_EQ(errors().first(), QStringLiteral("Class TButton not found"));
+    EXPECT_EQ(errors().first(), QStringLiteral("Class TButton not found (arquivo %1, seção Button1, chave ClassName)")
+                                    .arg(secondDesigner->FormFileName()));
     EXPECT_NE(second.FindComponent(QStringLiteral("Panel1")), nullptr);
     EXPECT_EQ(second.FindComponent(QStringLiteral("Panel2")), nullptr);
 }
@@ -307,24 +309,37 @@ TEST_F(RestoreTest, TheFormsOwnHandlersRunAfterTheDesignersHooks)
     EXPECT_TRUE(d->ShowNonVisual());
 }
 
-TEST_F(RestoreTest, WrongKindsAndLoopsStopTheRestoreWithAClearError)
+TEST_F(RestoreTest, WrongKindsAndLoopsStopTheRestoreSayingWhere)
 {
     form->create<TEdit>(QStringLiteral("Edit1"));
+    form->create<TBitBtn>(QStringLiteral("Botao"));
+    // A wrong kind names the section and the key whose reference it met; a nested restore that
+    // fails names its own section.
     struct Case {
         const char *file;
         const char *error;
     } cases[] = {
-        {"[Edit1]\nClassName=TPanel\n", "Invalid class typecast"},
-        {"[Edit1]\nClassName=TKvDbEdit\n", "Invalid class typecast"},
-        {"[KvDbEdit1]\nClassName=TKvDbEdit\nParent=Form1\nDataSource=Edit1\n", "Invalid class typecast"},
-        {"[DataSource1]\nClassName=TDataSource\nDataSet=Edit1\n", "Invalid class typecast"},
-        {"[Label1]\nClassName=TLabel\nParent=Form1\n[Edit2]\nClassName=TEdit\nParent=Label1\n", "Invalid class typecast"},
-        {"[Panel1]\nClassName=TPanel\nParent=Panel2\n[Panel2]\nClassName=TPanel\nParent=Panel1\n", "Referência circular"},
-        {"[Panel3]\nClassName=TPanel\nParent=Panel3\n", "Referência circular"},
+        {"[Edit1]\nClassName=TPanel\n", "Invalid class typecast (arquivo %1, seção Edit1, chave ClassName)"},
+        {"[Edit1]\nClassName=TKvDbEdit\n", "Invalid class typecast (arquivo %1, seção Edit1, chave ClassName)"},
+        {"[KvDbEdit1]\nClassName=TKvDbEdit\nParent=Form1\nDataSource=Edit1\n",
+         "Invalid class typecast (arquivo %1, seção KvDbEdit1, chave DataSource)"},
+        {"[DataSource1]\nClassName=TDataSource\nDataSet=Edit1\n",
+         "Invalid class typecast (arquivo %1, seção DataSource1, chave DataSet)"},
+        {"[Label1]\nClassName=TLabel\nParent=Form1\n[Edit2]\nClassName=TEdit\nParent=Label1\n",
+         "Invalid class typecast (arquivo %1, seção Edit2, chave Parent)"},
+        {"[KvDbEdit1]\nClassName=TKvDbEdit\nParent=Form1\nDataSource=Ds9\n[Ds9]\nClassName=TDataSource\nDataSet=Edit1\n",
+         "Invalid class typecast (arquivo %1, seção Ds9, chave DataSet)"},
+        {"[Acao3]\nClassName=TKvCallDll\nKvPathManager=Botao\n",
+         "Invalid class typecast (arquivo %1, seção Acao3, chave KvPathManager)"},
+        {"[Edit9]\nClassName=TEdit\nParent=Button1\n[Button1]\nClassName=TButton\n",
+         "Class TButton not found (arquivo %1, seção Button1, chave ClassName)"},
+        {"[Panel1]\nClassName=TPanel\nParent=Panel2\n[Panel2]\nClassName=TPanel\nParent=Panel1\n",
+         "Referência circular no arquivo de customização %1: Panel1 não pode ficar dentro de Panel2"},
+        {"[Panel3]\nClassName=TPanel\nParent=Panel3\n", "Referência circular no arquivo de customização %1: "},
         // The query takes its name from its "Name" key, which this one lacks: the data source
         // cannot find it and restores it again.
         {"[Query9]\nClassName=TQuery\nDataSource=DataSource9\n[DataSource9]\nClassName=TDataSource\nDataSet=Query9\n",
-         "Referência circular"},
+         "Referência circular no arquivo de customização %1: Query9 -> DataSource9 -> Query9"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -332,7 +347,8 @@ TEST_F(RestoreTest, WrongKindsAndLoopsStopTheRestoreWithAClearError)
         writeForm(c.file);
         show();
         ASSERT_EQ(errors().size(), 1) << errors().join(u'|').toStdString();
-        EXPECT_TRUE(errors().first().contains(QString::fromUtf8(c.error))) << errors().first().toStdString();
+        const QString expected = QString::fromUtf8(c.error).arg(designer->FormFileName());
+        EXPECT_TRUE(errors().first().startsWith(expected)) << errors().first().toStdString();
     }
     // An existing panel that names itself as its parent is refused too.
     sink->messages.clear();
@@ -340,6 +356,128 @@ TEST_F(RestoreTest, WrongKindsAndLoopsStopTheRestoreWithAClearError)
     show();
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors().first().contains(QStringLiteral("Referência circular")));
+}
+
+TEST_F(RestoreTest, AMissingParentNamesTheSectionAndTheParentItLookedFor)
+{
+    struct Case {
+        const char *file;
+        const char *where;
+    } cases[] = {
+        {"[Edit5]\nClassName=TEdit\nParent=Panel9\n", "(arquivo %1, seção Edit5, chave Parent: \"Panel9\" não foi encontrado)"},
+        {"[Edit5]\nClassName=TEdit\n", "(arquivo %1, seção Edit5, chave Parent vazia)"},
+        {"[Odd]\nClassName=TDBEdit\n", "(arquivo %1, seção Odd)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        sink->messages.clear();
+        writeForm(c.file);
+        show();
+        ASSERT_EQ(errors().size(), 1) << errors().join(u'|').toStdString();
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("Não foi possivel encontrar a classe")));
+        EXPECT_TRUE(errors().first().endsWith(QString::fromUtf8(c.where).arg(designer->FormFileName())))
+            << errors().first().toStdString();
+    }
+    // The control itself is restored, without a parent.
+    auto *edit = component<TEdit>("Edit5");
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(edit->isVisibleTo(form.get()));
+}
+
+// Parent chains far deeper than any form nests are refused, whether the file asks for the
+// parents before their children (a nesting of restores) or after them (a nesting of controls).
+TEST_F(RestoreTest, ChainsDeeperThanAnyFormAreRefusedWithTheFileAndTheSection)
+{
+    constexpr int Chain = 100000;
+    // Section Pi, a panel inside P`parent` (the form for -1).
+    const auto appendSection = [](QByteArray &file, int i, int parent) {
+        file.append("[P").append(QByteArray::number(i)).append("]\nClassName=TPanel\nParent=");
+        if (parent < 0)
+            file.append("Form1\n");
+        else
+            file.append("P").append(QByteArray::number(parent)).append("\n");
+    };
+    for (bool childrenFirst : {true, false}) {
+        SCOPED_TRACE(childrenFirst ? "children first" : "parents first");
+        SetUp();
+        QByteArray file;
+        file.reserve(Chain * 40);
+        for (int i = 0; i < Chain; ++i)
+            appendSection(file, i, childrenFirst ? (i + 1 < Chain ? i + 1 : -1) : i - 1);
+        writeForm(file);
+        show();
+        ASSERT_EQ(errors().size(), 1) << errors().join(u'|').left(500).toStdString();
+        EXPECT_TRUE(errors().first().startsWith(QStringLiteral("O arquivo de customização %1 ").arg(designer->FormFileName())))
+            << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("níveis (seção P"))) << errors().first().toStdString();
+        EXPECT_LT(form->ComponentCount(), 200);
+    }
+}
+
+TEST_F(RestoreTest, NestingAFewDozenLevelsDeepStillRestores)
+{
+    constexpr int Levels = 40;
+    for (bool childrenFirst : {true, false}) {
+        SCOPED_TRACE(childrenFirst ? "children first" : "parents first");
+        SetUp();
+        QList<QByteArray> sections;
+        for (int i = 0; i < Levels; ++i)
+            sections.append("[P" + QByteArray::number(i) + "]\nClassName=TPanel\nLeft=1\nTop=1\nWidth=300\nHeight=200\nParent=" +
+                            (i == 0 ? QByteArray("Form1") : "P" + QByteArray::number(i - 1)) + "\n");
+        if (childrenFirst)
+            std::reverse(sections.begin(), sections.end());
+        writeForm(sections.join());
+        show();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+        QWidget *innermost = component<TPanel>("P39");
+        ASSERT_TRUE(innermost);
+        int depth = 0;
+        for (QWidget *w = innermost; w != form.get(); w = w->parentWidget())
+            ++depth;
+        EXPECT_EQ(depth, Levels);
+        EXPECT_TRUE(innermost->isVisible());
+    }
+}
+
+TEST_F(RestoreTest, GeometryBeyondWhatAScreenShowsIsClampedAndListedInOneMessage)
+{
+    writeForm("[Panel1]\nClassName=TPanel\nParent=Form1\nLeft=-2147483648\nTop=99999\nWidth=2147483647\nHeight=-5\n"
+              "[Edit1]\nClassName=TEdit\nParent=Panel1\nLeft=10\nTop=-9000\nWidth=-1\nHeight=21\n"
+              "[Speed1]\nClassName=TKvSpeedButton\nParent=Form1\nLeft=8192\nTop=-8192\nWidth=70000\nHeight=30\n"
+              "[Panel2]\nClassName=TPanel\nParent=Form1\n");
+    show();
+    auto *panel = component<TPanel>("Panel1");
+    auto *edit = component<TEdit>("Edit1");
+    auto *speed = component<TKvSpeedButton>("Speed1");
+    ASSERT_TRUE(panel && edit && speed);
+    EXPECT_EQ(panel->geometry(), QRect(-MaxControlExtent, MaxControlExtent, MaxControlExtent, 0));
+    EXPECT_EQ(edit->geometry(), QRect(10, -MaxControlExtent, 0, 21));
+    EXPECT_EQ(speed->geometry(), QRect(MaxControlExtent, -MaxControlExtent, MaxControlExtent, 30));
+    EXPECT_EQ(component<TPanel>("Panel2")->size(), QSize(100, 100));
+
+    ASSERT_EQ(errors().size(), 1) << errors().join(u'|').toStdString();
+    const QStringList lines = errors().first().split(u'\n');
+    EXPECT_TRUE(lines.first().contains(designer->FormFileName()));
+    EXPECT_EQ(lines.mid(1), QStringList({
+                                QStringLiteral("seção Panel1, chave Top: 99999 passou a 8192"),
+                                QStringLiteral("seção Panel1, chave Left: -2147483648 passou a -8192"),
+                                QStringLiteral("seção Panel1, chave Width: 2147483647 passou a 8192"),
+                                QStringLiteral("seção Panel1, chave Height: -5 passou a 0"),
+                                QStringLiteral("seção Edit1, chave Top: -9000 passou a -8192"),
+                                QStringLiteral("seção Edit1, chave Width: -1 passou a 0"),
+                                QStringLiteral("seção Speed1, chave Width: 70000 passou a 8192"),
+                            }));
+
+    // Many bad values still make one message, which lists the first ones and counts the rest.
+    QByteArray many;
+    for (int i = 0; i < 50; ++i)
+        many += "[E" + QByteArray::number(i) + "]\nClassName=TEdit\nParent=Form1\nWidth=100000\n";
+    sink->messages.clear();
+    writeForm(many);
+    show();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_EQ(errors().first().count(u'\n'), 21);
+    EXPECT_TRUE(errors().first().endsWith(QStringLiteral("... e mais 30")));
 }
 
 TEST_F(RestoreTest, AFileThatCannotBeReadIsReportedOnceAndTheFormStillOpens)
@@ -434,11 +572,6 @@ TEST_F(RestoreTest, LibraryActionsTakeTheirKeysAndReportWhatTheyCannotUse)
         QStringLiteral("Não é possivel definir o evento de ativacao em RestoreKvCallDll no componente KvFormDesigner1")));
     EXPECT_TRUE(errors()[1].contains(QStringLiteral("Não implementada funcao SetKvPathManagerOnLoad")));
 
-    sink->messages.clear();
-    writeForm("[Acao3]\nClassName=TKvCallDll\nKvPathManager=Botao\n");
-    show();
-    ASSERT_EQ(errors().size(), 1);
-    EXPECT_EQ(errors().first(), QStringLiteral("Invalid class typecast"));
 }
 
 } // namespace

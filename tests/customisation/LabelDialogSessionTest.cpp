@@ -67,11 +67,14 @@ TEST(LabelDialogSessionTest, AnOperatorPlacesCopiesAlignsAndUndoes)
     dialog.grab().save(QStringLiteral("/tmp/tools-shots/label-dialog-session.png"));
     tools->grab().save(QStringLiteral("/tmp/tools-shots/label-dialog-strip.png"));
 
+    // The changes were never saved: closing asks, and No lets them go.
+    sink->choices = {Answer::No};
     tools->close();
     EXPECT_FALSE(designer->Active());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(tools);
-    EXPECT_TRUE(sink->messages.isEmpty());
+    ASSERT_EQ(sink->messages.size(), 1);
+    EXPECT_EQ(sink->messages.first().kind, MessageKind::Confirmation);
 }
 
 } // namespace

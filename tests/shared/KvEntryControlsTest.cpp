@@ -51,8 +51,8 @@ struct Probe {
 
 template <class T> void hook(T *control, Probe &probe)
 {
-    control->OnEnter = [control, &probe] { probe.atEnter = controlColor(control); };
-    control->OnExit = [control, &probe] { probe.atExit = controlColor(control); };
+    control->OnEnter = [control, &probe](QObject *) { probe.atEnter = controlColor(control); };
+    control->OnExit = [control, &probe](QObject *) { probe.atExit = controlColor(control); };
 }
 
 struct EntryCase {
@@ -150,8 +150,8 @@ TEST(KvEntryControls, FocusThatLeavesForAPopupOrAnotherWindowIsNoVisit)
     combo->setItems({QStringLiteral("A"), QStringLiteral("B")});
     auto *next = new TEdit(&form);
     int enters = 0, exits = 0;
-    combo->OnEnter = [&] { ++enters; };
-    combo->OnExit = [&] { ++exits; };
+    combo->OnEnter = [&](QObject *) { ++enters; };
+    combo->OnExit = [&](QObject *) { ++exits; };
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));

@@ -23,11 +23,18 @@ public:
             return false;
         return answers.takeFirst();
     }
+    // Questions are recorded as confirmations and take the scripted choices (No once they run out).
+    kv::Answer ask(const QString &text) override
+    {
+        messages.append({kv::MessageKind::Confirmation, text});
+        return choices.isEmpty() ? kv::Answer::No : choices.takeFirst();
+    }
     void beep(kv::BeepKind kind) override { beeps.append(kind); }
 
     QList<Message> messages;
     QList<kv::BeepKind> beeps;
     QList<bool> answers;
+    QList<kv::Answer> choices;
 };
 
 // Installs a RecordingSink for a scope and puts the previous sink back afterwards.

@@ -36,19 +36,27 @@ class EVariantTypeCastError : public Exception {
     using Exception::Exception;
 };
 
-// A component taken as a class it is not.
+// A component taken as a class it is not. `where` tells the user where a stored file made the
+// mistake (file, section, key).
 class EInvalidCast : public Exception {
 public:
     EInvalidCast() : Exception(QStringLiteral("Invalid class typecast")) {}
+    explicit EInvalidCast(const QString &where) : Exception(QStringLiteral("Invalid class typecast (%1)").arg(where)) {}
 };
 
-// A stored file names a class that no part of the program registered.
+// A stored file names a class that no part of the program registered; `where` as above.
 class EClassNotFound : public Exception {
 public:
-    explicit EClassNotFound(const QString &className)
-        : Exception(QStringLiteral("Class %1 not found").arg(className))
+    explicit EClassNotFound(const QString &className, const QString &where = {})
+        : Exception(where.isEmpty() ? QStringLiteral("Class %1 not found").arg(className)
+                                    : QStringLiteral("Class %1 not found (%2)").arg(className, where)),
+          className_(className)
     {
     }
+    const QString &className() const noexcept { return className_; }
+
+private:
+    QString className_;
 };
 
 // A failed file or device operation (settings file not written, ...).

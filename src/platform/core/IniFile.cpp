@@ -141,15 +141,18 @@ IniFile::Section *IniFile::findSection(const QString &name)
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
     // Files of many sections are read key by key: the first section of each name is indexed.
-    if (indexedSections_ != sections_.size()) {
+    // Sections appended since the last look are added to the index, so that a file written
+    // section by section costs no more than reading it.
+    if (indexedSections_ == NotIndexed || indexedSections_ > sections_.size()) {
         sectionIndex_.clear();
-        for (size_t i = 0; i < sections_.size(); ++i) {
-            const QString key = sections_[i].name.toCaseFolded();
-            if (!sectionIndex_.contains(key))
-                sectionIndex_.insert(key, i);
-        }
-        indexedSections_ = sections_.size();
+        indexedSections_ = 0;
     }
+    for (size_t i = indexedSections_; i < sections_.size(); ++i) {
+        const QString key = sections_[i].name.toCaseFolded();
+        if (!sectionIndex_.contains(key))
+            sectionIndex_.insert(key, i);
+    }
+    indexedSections_ = sections_.size();
     const auto found = sectionIndex_.constFind(name.toCaseFolded());
     return found == sectionIndex_.cend() ? nullptr : &sections_[*found];
 }
@@ -299,6 +302,13 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 void IniFile::eraseSection(const QString &section)
 {
     std::erase_if(sections_, [&](const Section &s) { return sameName(s.name, section); });
+    indexedSections_ = NotIndexed;
+}
+
+void IniFile::clear()
+{
+    preamble_.clear();
+    sections_.clear();
     indexedSections_ = NotIndexed;
 }
 

@@ -37,6 +37,8 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
     void deleteKey(const QString &section, const QString &key);
     void eraseSection(const QString &section);
+    // Drops every section and line, as a file written anew starts.
+    void clear();
 
     // Writes the whole file atomically (a temporary file renamed over the old one), creating
     // its folder when missing. Throws EInOutError and leaves the old file whole on failure.

@@ -64,6 +64,23 @@ bool DialogMessageSink::show(MessageKind kind, const QString &text)
     return false;
 }
 
+Answer DialogMessageSink::ask(const QString &text)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return MessageSink::ask(text);
+    QWidget *parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    switch (QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 void DialogMessageSink::beep(BeepKind)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -9,6 +9,8 @@ namespace kv {
 
 enum class MessageKind { Information, Error, Confirmation, Warning };
 enum class BeepKind { SystemBeep, ErrorSound };
+// The answers to a question that may also be cancelled.
+enum class Answer { Yes, No, Cancel };
 
 // Where every message to the user goes. The default sink shows message boxes (lines on
 // standard error while the process has no widget application to show them); with
@@ -20,6 +22,11 @@ public:
     virtual ~MessageSink() = default;
     // Returns True for Yes on a confirmation; other kinds return False.
     virtual bool show(MessageKind kind, const QString &text) = 0;
+    // A question answered Yes, No or Cancel; a sink without a Cancel asks a confirmation.
+    virtual Answer ask(const QString &text)
+    {
+        return show(MessageKind::Confirmation, text) ? Answer::Yes : Answer::No;
+    }
     virtual void beep(BeepKind kind) = 0;
     // False when no operator is there to answer, so nothing may wait for one.
     virtual bool attended() const { return true; }
@@ -32,6 +39,7 @@ std::shared_ptr<MessageSink> setMessageSink(std::shared_ptr<MessageSink> sink);
 class DialogMessageSink : public MessageSink {
 public:
     bool show(MessageKind kind, const QString &text) override;
+    Answer ask(const QString &text) override;
     void beep(BeepKind kind) override;
 };
 

@@ -330,6 +330,7 @@ void TRFDesigner::replaceControls(const QList<TStreamedComponent> &roots)
     // The steps before the load name components that are gone.
     undoSteps_.clear();
     undoCount_ = 0;
+    savedAt_ = -1;
     UpdateMarks();
 }
 
@@ -372,6 +373,8 @@ void TRFDesigner::pushStep(UndoStep step)
 {
     if (replaying_)
         return;
+    if (savedAt_ > undoCount_)
+        savedAt_ = -1; // the saved state was among the steps undone, which this step drops
     undoSteps_.resize(undoCount_);
     undoSteps_.append(std::move(step));
     ++undoCount_;

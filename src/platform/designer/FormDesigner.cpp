@@ -67,6 +67,7 @@ void TRFDesigner::setActive(bool on)
     if (!form_)
         return;
     active_ = true;
+    MarkSaved(); // a session begins with nothing to save
     qApp->installEventFilter(this);
     overlay_ = new DesignerOverlay(form_, [this](QPainter &painter) { paintMarks(painter); });
     overlay_->show();

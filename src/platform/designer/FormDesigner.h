@@ -186,6 +186,10 @@ public:
     bool CanRedo() const { return undoCount_ < undoSteps_.size(); }
     void Undo();
     void Redo();
+    // Whether the form changed since the session began or since MarkSaved: the undo history
+    // stands elsewhere than it stood then.
+    bool IsModified() const { return undoCount_ != savedAt_; }
+    void MarkSaved() { savedAt_ = undoCount_; }
     void RecordPropertyChange(QObject *component, const char *property, const QVariant &before, const QVariant &after);
     // Changes of one user action (an edit of several selected components): one step.
     void RecordPropertyChanges(const QList<TPropertyChange> &changes);
@@ -306,6 +310,8 @@ private:
     std::unique_ptr<Gesture> gesture_;
     QList<UndoStep> undoSteps_;
     qsizetype undoCount_ = 0;
+    // Where the undo history stood at the save point; -1 once no undo or redo leads back there.
+    qsizetype savedAt_ = 0;
     bool replaying_ = false;
 };
 
