@@ -331,6 +331,8 @@ TEST(LabelDialogSessionTest, ADataAwareEditKeepsItsColourWhileDesigned)
     EXPECT_EQ(designer->Selected(0), edit);
     EXPECT_EQ(edit->Color(), own);
     EXPECT_EQ(edit->property("Color").value<QColor>(), own);
+    // Nor does it stay painted as focused.
+    QTRY_VERIFY(!edit->hasFocus());
 
     tools->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -540,6 +540,15 @@ bool TRFDesigner::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusAboutToChange:
         if (!isDesigned(widget))
             break;
+        // Nor is a designed control painted as focused: the focus goes once Qt is done giving it.
+        if (event->type() == QEvent::FocusIn && widget != form_)
+            QMetaObject::invokeMethod(
+                this,
+                [this, focused = QPointer<QWidget>(widget)] {
+                    if (active_ && focused && focused->hasFocus())
+                        focused->clearFocus();
+                },
+                Qt::QueuedConnection);
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
