@@ -206,6 +206,45 @@ TEST(LabelDialogSessionTest, DeletingEveryControlKeepsTheDialogsOwnAndTheDialogW
         EXPECT_NE(m.kind, MessageKind::Error) << m.text.toStdString();
 }
 
+// Cut on one of the dialog's own check boxes hides it and puts it on the clipboard; what is
+// pasted is a new check box of a free name, and undoing the cut shows the very same box again,
+// still bound to the dialog's handler.
+TEST(LabelDialogSessionTest, CuttingAnOwnControlHidesItAndPastesACopy)
+{
+    ScopedWindowsDir dir;
+    ScopedRecordingSink sink;
+    TMainBarcode dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QPointer<TfrmFerramentasForm> tools = startSession(dialog);
+    ASSERT_TRUE(tools);
+    TKvFormDesigner *designer = dialog.KvFormDesigner1;
+    designer->SelectComponent(dialog.ChTravMed);
+    QTest::keyClick(&dialog, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(dialog.FindComponent(QStringLiteral("ChTravMed")), dialog.ChTravMed);
+    EXPECT_TRUE(dialog.ChTravMed->isHidden());
+    EXPECT_EQ(designer->SelectedCount(), 0);
+
+    QTest::keyClick(&dialog, Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(designer->SelectedCount(), 1);
+    auto *copy = qobject_cast<TCheckBox *>(designer->Selected(0));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, dialog.ChTravMed);
+    EXPECT_EQ(copy->objectName(), QStringLiteral("CheckBox1"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Travar Medidas"));
+    EXPECT_FALSE(dialog.IsOwnComponent(copy));
+
+    designer->Undo(); // the paste
+    EXPECT_FALSE(dialog.FindComponent(QStringLiteral("CheckBox1")));
+    designer->Undo(); // the cut
+    EXPECT_FALSE(dialog.ChTravMed->isHidden());
+    tools->close();
+    const bool measuresOpen = dialog.EColunas->isEnabled();
+    dialog.ChTravMed->click();
+    EXPECT_NE(dialog.EColunas->isEnabled(), measuresOpen);
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
 // Choosing a file in "Abrir Arquivo": a form file in text or binary form, or a profile layout,
 // lays the dialog out anew as one undo step, and never frees what the dialog's code holds; a
 // file of another kind (a customisation file among them) is refused and changes nothing.

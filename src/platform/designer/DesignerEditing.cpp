@@ -193,6 +193,12 @@ void TRFDesigner::removeComponents(const QList<QPointer<QObject>> &hidden, const
     freeByName(freed);
 }
 
+QWidget *TRFDesigner::containerFor(const QPointer<QWidget> &parent, const QString &parentName) const
+{
+    QWidget *container = parent ? parent.data() : qobject_cast<QWidget *>(form_->FindComponent(parentName));
+    return container && (container == form_ || form_->isAncestorOf(container)) ? container : form_.data();
+}
+
 bool TRFDesigner::isOwn(const QObject *component) const
 {
     return form_ && form_->IsOwnComponent(component);
@@ -262,10 +268,7 @@ void TRFDesigner::restoreKept(const QList<KeptState> &states)
         if (!k.component->isWidgetType())
             continue;
         auto *control = static_cast<QWidget *>(k.component.data());
-        // A container freed since comes back as a new object of the same name.
-        QWidget *parent = k.parent ? k.parent.data() : qobject_cast<QWidget *>(form_->FindComponent(k.parentName));
-        if (!parent || (parent != form_ && !form_->isAncestorOf(parent)))
-            parent = form_;
+        QWidget *parent = containerFor(k.parent, k.parentName);
         if (control->parentWidget() != parent)
             control->setParent(parent);
         control->setGeometry(k.bounds);
@@ -673,10 +676,12 @@ void TRFDesigner::RecordCreation(const QList<QObject *> &components)
 QList<TRFDesigner::Placement> TRFDesigner::placements(const QList<QObject *> &components) const
 {
     QList<Placement> result;
-    for (const QObject *c : components)
-        if (c)
-            result.append({c->objectName(), c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr,
-                           boundsOf(c)});
+    for (const QObject *c : components) {
+        if (!c)
+            continue;
+        QWidget *parent = c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr;
+        result.append({c->objectName(), parent, parent ? parent->objectName() : QString(), boundsOf(c)});
+    }
     return result;
 }
 
@@ -698,9 +703,9 @@ void TRFDesigner::applyPlacements(const QList<Placement> &list)
             continue;
         if (c->isWidgetType()) {
             auto *control = static_cast<QWidget *>(c);
-            if (p.parent && control->parentWidget() != p.parent) {
+            if (QWidget *parent = containerFor(p.parent, p.parentName); control->parentWidget() != parent) {
                 const bool shown = !control->isHidden();
-                control->setParent(p.parent);
+                control->setParent(parent);
                 control->setVisible(shown);
             }
             control->setGeometry(p.bounds);

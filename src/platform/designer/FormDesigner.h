@@ -236,8 +236,12 @@ private:
     struct Placement {
         QString name;
         QPointer<QWidget> parent;
+        QString parentName;
         QRect bounds;
     };
+    // `parent` while it lives, else the container that came back under its name since (a
+    // deletion undone makes a new object), else the form.
+    QWidget *containerFor(const QPointer<QWidget> &parent, const QString &parentName) const;
 
     void pushStep(UndoStep step);
     QList<Placement> placements(const QList<QObject *> &components) const;
