@@ -224,6 +224,11 @@ TEST(LabelDialogSessionTest, CuttingAnOwnControlHidesItAndPastesACopy)
     EXPECT_EQ(dialog.FindComponent(QStringLiteral("ChTravMed")), dialog.ChTravMed);
     EXPECT_TRUE(dialog.ChTravMed->isHidden());
     EXPECT_EQ(designer->SelectedCount(), 0);
+    // Select All leaves out what is gone from the form.
+    designer->SelectAll();
+    EXPECT_FALSE(designer->IsSelected(dialog.ChTravMed));
+    EXPECT_TRUE(designer->IsSelected(dialog.ChImpValor));
+    designer->ClearSelection();
 
     QTest::keyClick(&dialog, Qt::Key_Insert, Qt::ShiftModifier);
     ASSERT_EQ(designer->SelectedCount(), 1);

@@ -176,9 +176,12 @@ void TRFDesigner::SelectAll()
 {
     QList<QObject *> all;
     if (form_)
-        for (QObject *c : form_->Components())
-            if (c != this && (c->isWidgetType() || showNonVisual_))
+        for (QObject *c : form_->Components()) {
+            // A hidden control (one the session deleted among them) is not there to select.
+            const bool shows = c->isWidgetType() ? static_cast<QWidget *>(c)->isVisibleTo(form_) : showNonVisual_;
+            if (c != this && shows)
                 all.append(c);
+        }
     setSelection(all);
 }
 

@@ -130,6 +130,7 @@ public:
     void SelectComponent(QObject *component);
     // Adds `component` to the selection, or removes it when it is selected.
     void ToggleSelection(QObject *component);
+    // Every control that shows on the form, and the non-visual components while they show.
     void SelectAll();
     void ClearSelection();
 
