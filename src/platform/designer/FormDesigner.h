@@ -58,7 +58,7 @@ struct TMessage {
 // The runtime form designer: designs the live form that owns it while it is active. One
 // application-wide event filter takes the mouse and the keyboard of the designed form for the
 // session, so the form's controls are inert while they are designed (their shortcuts, context
-// menus and wheel included); other windows, the tool windows among them, are left alone. A
+// menus, wheel and focus changes included); other windows, the tool windows among them, are left alone. A
 // mouse-transparent overlay paints the grid, the selection and its grab handles. It knows no
 // form of the product.
 //
