@@ -284,6 +284,11 @@ void TKvFormDesigner::DesignerMessage(QObject *, TMessage &message)
             if (!AssignUniqueName(component)) {
                 delete component;
             } else {
+                // As in every form designer, a new control with a caption shows its name there.
+                const QMetaObject *meta = component->metaObject();
+                if (const int caption = meta->indexOfProperty("Caption");
+                    caption >= 0 && meta->property(caption).metaType().id() == QMetaType::QString)
+                    meta->property(caption).write(component, component->objectName());
                 const QPoint clicked(static_cast<int>(message.LParam & 0xFFFF), static_cast<int>(message.LParam >> 16));
                 const QPoint point = target->mapFromGlobal(message.Window->mapToGlobal(clicked));
                 if (component->isWidgetType()) {

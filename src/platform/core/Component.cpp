@@ -58,6 +58,7 @@ TForm::~TForm()
     for (QObject *c : std::as_const(components_))
         disconnect(c, nullptr, this, nullptr);
     components_.clear();
+    own_.clear();
     byName_.clear();
     indexedName_.clear();
 }
@@ -107,6 +108,7 @@ void TForm::InsertComponent(QObject *component)
     component->setProperty(OwnerProperty, QVariant::fromValue(QPointer<QObject>(this)));
     connect(component, &QObject::destroyed, this, [this](QObject *gone) {
         components_.removeAll(gone);
+        own_.remove(gone);
         unindexName(gone);
         emit componentRemoved(gone);
     });
@@ -122,6 +124,7 @@ void TForm::RemoveComponent(QObject *component)
     if (!indexedName_.contains(component))
         return;
     components_.removeAll(component);
+    own_.remove(component);
     unindexName(component);
     disconnect(component, &QObject::destroyed, this, nullptr);
     disconnect(component, &QObject::objectNameChanged, this, nullptr);
@@ -138,6 +141,8 @@ void TForm::LoadedAll()
     for (const QPointer<QObject> &c : snapshot)
         if (auto *loadable = dynamic_cast<Loadable *>(c.data()))
             loadable->Loaded();
+    for (const QObject *c : std::as_const(components_))
+        own_.insert(c);
 }
 
 void TForm::setKeyPreview(bool on)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -61,8 +62,13 @@ public:
         return c;
     }
 
-    // Runs Loaded() on every owned component, in ownership order.
+    // Runs Loaded() on every owned component, in ownership order. The components the form owns
+    // once these steps are done are its own: its code may hold them.
     void LoadedAll();
+    // Whether the form made `component` itself, before the end of its construction (rather
+    // than a customisation restore or a design session): a design session hides such a
+    // component instead of freeing it.
+    bool IsOwnComponent(const QObject *component) const { return own_.contains(component); }
 
     // The class name without namespace, as stored files name it ("TMainBarcode").
     QString ClassName() const;
@@ -112,6 +118,7 @@ private:
     // case-folded name keeps that constant. A name may be held by more than one component.
     QHash<QString, QList<QObject *>> byName_;
     QHash<QObject *, QString> indexedName_;
+    QSet<const QObject *> own_;
     friend class KeyPreviewFilter;
     bool previewKey(QObject *watched, QEvent *event);
     bool keyPreview_ = false;

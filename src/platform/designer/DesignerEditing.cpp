@@ -30,6 +30,18 @@ QByteArray readWholeFile(const QString &fileName)
     return file.readAll();
 }
 
+// The properties of `saved` that `component` no longer has. Only those are written back: a
+// reference streams as a bare name, which finds nothing when it points to another form.
+TStreamedComponent changedSince(const QObject *component, const TStreamedComponent &saved)
+{
+    const TStreamedComponent now = StreamComponent(component, nullptr);
+    TStreamedComponent changed{saved.name, saved.className, {}, {}};
+    for (const auto &[key, value] : saved.properties)
+        if (now.property(key) != value)
+            changed.properties.append({key, value});
+    return changed;
+}
+
 } // namespace
 
 const char *const TRFDesigner::ClipboardMimeType = "application/x-kv-form-components";
@@ -127,17 +139,142 @@ QList<QObject *> TRFDesigner::PasteClipboard()
 
 void TRFDesigner::DeleteComponents(const QList<QObject *> &components)
 {
-    QList<QObject *> freed;
-    for (QObject *c : components)
-        if (c && c != form_ && c != this)
+    QList<QObject *> freed, hidden;
+    QStringList stay;
+    for (QObject *c : components) {
+        if (!c || c == form_ || c == this || freed.contains(c) || hidden.contains(c))
+            continue;
+        if (!isOwn(c))
             freed.append(c);
-    if (freed.isEmpty())
+        else if (c->isWidgetType())
+            hidden.append(c);
+        else
+            stay.append(c->objectName());
+    }
+    // Own controls inside freed containers leave them hidden, as if deleted themselves.
+    QList<QObject *> kept = hidden;
+    for (QObject *c : ownInside(freed))
+        if (!kept.contains(c))
+            kept.append(c);
+    if (!freed.isEmpty() || !kept.isEmpty()) {
+        const QList<KeptState> before = keptStates(kept);
+        const QList<Snapshot> snapshots = snapshot(freed);
+        const QList<QPointer<QObject>> hiding(hidden.cbegin(), hidden.cend());
+        pushStep({[this, snapshots, before] {
+                      QList<QObject *> back = rebuild(snapshots);
+                      restoreKept(before);
+                      for (const KeptState &k : before)
+                          if (k.component)
+                              back.append(k.component);
+                      setSelection(back);
+                  },
+                  [this, hiding, snapshots] { removeComponents(hiding, snapshots); }});
+        removeComponents(hiding, snapshots);
+    }
+    if (!stay.isEmpty())
+        messageSink().show(MessageKind::Information,
+                           QStringLiteral("Os componentes do próprio formulário não podem ser apagados: %1")
+                               .arg(stay.join(QStringLiteral(", "))));
+}
+
+void TRFDesigner::removeComponents(const QList<QPointer<QObject>> &hidden, const QList<Snapshot> &freed)
+{
+    if (!form_)
         return;
-    const QList<Snapshot> snapshots = snapshot(freed);
-    pushStep({[this, snapshots] { rebuild(snapshots); }, [this, snapshots] { freeByName(snapshots); }});
-    QList<QPointer<QObject>> guarded(freed.cbegin(), freed.cend());
-    for (const QPointer<QObject> &c : guarded)
-        delete c.data();
+    bool deselected = false;
+    for (const QPointer<QObject> &c : hidden) {
+        if (!c)
+            continue;
+        static_cast<QWidget *>(c.data())->hide();
+        deselected = selection_.removeAll(c) > 0 || deselected;
+    }
+    if (deselected)
+        notifySelection();
+    freeByName(freed);
+}
+
+QWidget *TRFDesigner::containerFor(const QPointer<QWidget> &parent, const QString &parentName) const
+{
+    QWidget *container = parent ? parent.data() : qobject_cast<QWidget *>(form_->FindComponent(parentName));
+    return container && (container == form_ || form_->isAncestorOf(container)) ? container : form_.data();
+}
+
+bool TRFDesigner::isOwn(const QObject *component) const
+{
+    return form_ && form_->IsOwnComponent(component);
+}
+
+QList<QObject *> TRFDesigner::ownInside(const QList<QObject *> &freed) const
+{
+    QList<QObject *> inside;
+    if (!form_)
+        return inside;
+    for (QObject *c : form_->Components()) {
+        if (!c->isWidgetType() || !isOwn(c))
+            continue;
+        for (const QWidget *p = static_cast<QWidget *>(c)->parentWidget(); p && p != form_; p = p->parentWidget())
+            if (freed.contains(p)) {
+                inside.append(c);
+                break;
+            }
+    }
+    return inside;
+}
+
+void TRFDesigner::releaseOwnControls(const QList<QObject *> &freed)
+{
+    for (QObject *c : ownInside(freed)) {
+        auto *control = static_cast<QWidget *>(c);
+        QWidget *outermost = nullptr;
+        for (QWidget *p = control->parentWidget(); p && p != form_; p = p->parentWidget())
+            if (freed.contains(p))
+                outermost = p;
+        QWidget *stays = outermost->parentWidget();
+        const QPoint at = control->mapTo(stays, QPoint());
+        control->hide();
+        control->setParent(stays);
+        control->move(at);
+    }
+}
+
+QList<TRFDesigner::KeptState> TRFDesigner::keptStates(const QList<QObject *> &components) const
+{
+    QList<KeptState> states;
+    for (QObject *c : components) {
+        KeptState k;
+        k.component = c;
+        if (c->isWidgetType()) {
+            const auto *control = static_cast<const QWidget *>(c);
+            k.parent = control->parentWidget();
+            k.parentName = k.parent ? k.parent->objectName() : QString();
+            k.bounds = control->geometry();
+            k.shown = !control->isHidden();
+        }
+        k.properties = StreamComponent(c, nullptr);
+        states.append(k);
+    }
+    return states;
+}
+
+void TRFDesigner::restoreKept(const QList<KeptState> &states)
+{
+    if (!form_)
+        return;
+    TComponentReader reader(form_);
+    for (const KeptState &k : states) {
+        if (!k.component)
+            continue;
+        reader.Apply(k.component, changedSince(k.component, k.properties));
+        if (!k.component->isWidgetType())
+            continue;
+        auto *control = static_cast<QWidget *>(k.component.data());
+        QWidget *parent = containerFor(k.parent, k.parentName);
+        if (control->parentWidget() != parent)
+            control->setParent(parent);
+        control->setGeometry(k.bounds);
+        control->setVisible(k.shown);
+    }
+    reader.Finish();
 }
 
 void TRFDesigner::AlignSelection(THorzAlign horizontal, TVertAlign vertical)
@@ -300,72 +437,187 @@ void TRFDesigner::ShowAlignPalette()
     palette->raise();
 }
 
-void TRFDesigner::replaceControls(const QList<TStreamedComponent> &roots)
+namespace {
+
+QString notAFormFile(const QString &fileName, const QString &why)
 {
-    QList<TStreamedComponent> components = roots;
+    return QStringLiteral("O arquivo %1 não é um arquivo de formulário: %2").arg(fileName, why);
+}
+
+} // namespace
+
+void TRFDesigner::LoadFromFormFile(const QString &fileName, bool binary)
+{
+    if (!form_)
+        return;
+    const QByteArray bytes = readWholeFile(fileName);
+    QList<TStreamedComponent> roots;
+    try {
+        roots = binary ? ReadBinaryForm(bytes) : ReadTextForm(QString::fromUtf8(bytes));
+    } catch (const Exception &e) {
+        throw Exception(notAFormFile(fileName, e.message()));
+    }
     // A file of a whole form: the form's own properties, then what it holds.
     if (roots.size() == 1 && !roots.first().children.isEmpty()
         && (roots.first().className.compare(form_->ClassName(), Qt::CaseInsensitive) == 0
             || !IsClassRegistered(roots.first().className)))
-        components = roots.first().children;
-    ClearSelection();
-    QList<QPointer<QObject>> controls;
-    for (QObject *c : form_->Components())
-        if (c->isWidgetType())
-            controls.append(c);
-    for (const QPointer<QObject> &c : controls)
-        delete c.data();
-    TComponentReader reader(form_);
-    for (const TStreamedComponent &tree : components) {
-        QObject *existing = form_->FindComponent(tree.name);
-        if (existing && !existing->isWidgetType() && existing != this) {
-            reader.Apply(existing, tree);
-            continue;
-        }
-        const QString name = existing ? FreeComponentName(form_, tree.className) : tree.name;
-        if (QObject *c = reader.Create(tree, form_, name); c && c->isWidgetType())
-            static_cast<QWidget *>(c)->show();
-    }
-    reader.Finish();
-    // The steps before the load name components that are gone.
-    undoSteps_.clear();
-    undoCount_ = 0;
-    savedAt_ = -1;
-    UpdateMarks();
-}
-
-void TRFDesigner::LoadFromFormFile(const QString &fileName, bool binary)
-{
-    const QByteArray bytes = readWholeFile(fileName);
-    replaceControls(binary ? ReadBinaryForm(bytes) : ReadTextForm(QString::fromUtf8(bytes)));
+        roots = roots.first().children;
+    if (roots.isEmpty())
+        throw Exception(notAFormFile(fileName, QStringLiteral("não há nenhum componente nele")));
+    // A class that nothing here makes is acceptable only for a namesake of the form of that class.
+    const std::function<void(const TStreamedComponent &)> check = [&](const TStreamedComponent &tree) {
+        const QObject *namesake = form_->FindComponent(tree.name);
+        if (!IsClassRegistered(tree.className) && !(namesake && classNameOf(namesake).compare(tree.className, Qt::CaseInsensitive) == 0))
+            throw Exception(notAFormFile(fileName, QStringLiteral("a classe %1 de %2 não é conhecida").arg(tree.className, tree.name)));
+        for (const TStreamedComponent &child : tree.children)
+            check(child);
+    };
+    for (const TStreamedComponent &root : std::as_const(roots))
+        check(root);
+    loadComponents(roots, {});
 }
 
 void TRFDesigner::LoadFromProfile(const QString &fileName)
 {
+    if (!form_)
+        return;
     readWholeFile(fileName); // a missing file is an error, not an empty profile
     const IniFile profile(fileName);
     QList<TStreamedComponent> trees;
     QHash<QString, QString> parents;
     for (const QString &section : profile.sections()) {
         TStreamedComponent tree{section, profile.readString(section, QStringLiteral("Class")), {}, {}};
+        // A customisation file names its classes under ClassName: it is refused here.
+        if (!IsClassRegistered(tree.className))
+            throw Exception(notAFormFile(fileName, QStringLiteral("a seção %1 não tem uma classe conhecida (chave Class)").arg(section)));
         for (const char *key : {"Left", "Top", "Width", "Height"})
             if (profile.valueExists(section, QLatin1String(key)))
                 tree.properties.append({QLatin1String(key), QString::number(profile.readInteger(section, QLatin1String(key), 0))});
         parents.insert(section, profile.readString(section, QStringLiteral("Parent")));
         trees.append(tree);
     }
-    replaceControls(trees);
-    // Parents are taken up once every control exists; a control keeps its place in its parent.
-    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-        auto *control = qobject_cast<QWidget *>(form_->FindComponent(it.key()));
-        auto *parent = qobject_cast<QWidget *>(form_->FindComponent(it.value()));
-        if (control && parent && parent != control && !control->isAncestorOf(parent) && AcceptsControls(parent)) {
-            const QPoint at = control->pos();
-            control->setParent(parent);
-            control->move(at);
+    if (trees.isEmpty())
+        throw Exception(notAFormFile(fileName, QStringLiteral("não há nenhum componente nele")));
+    loadComponents(trees, parents);
+}
+
+void TRFDesigner::loadComponents(const QList<TStreamedComponent> &roots, const QHash<QString, QString> &parents)
+{
+    const auto load = [this, roots, parents] {
+        ClearSelection();
+        freeOtherControls();
+        for (QObject *c : form_->Components())
+            if (c->isWidgetType() && isOwn(c))
+                static_cast<QWidget *>(c)->hide();
+        TComponentReader reader(form_);
+        for (const TStreamedComponent &tree : roots)
+            placeLoaded(tree, form_, reader);
+        reader.Finish();
+        // Parents are taken up once every control exists; a control keeps its place in its parent.
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+            auto *control = qobject_cast<QWidget *>(form_->FindComponent(it.key()));
+            auto *parent = qobject_cast<QWidget *>(form_->FindComponent(it.value()));
+            if (control && parent && parent != control && !control->isAncestorOf(parent) && AcceptsControls(parent)) {
+                const QPoint at = control->pos();
+                control->setParent(parent);
+                control->move(at);
+                control->show();
+            }
+        }
+        UpdateMarks();
+    };
+    const FormState before = formState();
+    pushStep({[this, before] { restoreFormState(before); }, load});
+    load();
+}
+
+void TRFDesigner::placeLoaded(const TStreamedComponent &tree, QWidget *parent, TComponentReader &reader)
+{
+    QObject *existing = form_->FindComponent(tree.name);
+    if (existing == this)
+        return;
+    QObject *component = nullptr;
+    if (existing && (isOwn(existing) || !existing->isWidgetType())) {
+        reader.Apply(existing, tree);
+        component = existing;
+        if (existing->isWidgetType()) {
+            auto *control = static_cast<QWidget *>(existing);
+            if (control->parentWidget() != parent && !control->isAncestorOf(parent))
+                control->setParent(parent);
             control->show();
         }
+    } else {
+        TStreamedComponent alone = tree;
+        alone.children.clear();
+        const QString name = existing ? FreeComponentName(form_, tree.className) : tree.name;
+        component = reader.Create(alone, parent, name);
+        if (component && component->isWidgetType())
+            static_cast<QWidget *>(component)->show();
     }
+    if (!component)
+        return;
+    QWidget *inside = component->isWidgetType() ? static_cast<QWidget *>(component) : parent;
+    for (const TStreamedComponent &child : tree.children)
+        placeLoaded(child, inside, reader);
+}
+
+void TRFDesigner::freeOtherControls()
+{
+    QList<QObject *> others;
+    for (QObject *c : form_->Components())
+        if (c->isWidgetType() && !isOwn(c))
+            others.append(c);
+    releaseOwnControls(others);
+    const QList<QPointer<QObject>> guarded(others.cbegin(), others.cend());
+    for (const QPointer<QObject> &c : guarded)
+        delete c.data();
+}
+
+TRFDesigner::FormState TRFDesigner::formState() const
+{
+    FormState state;
+    QList<QObject *> own, controls, nonVisual;
+    for (QObject *c : form_->Components()) {
+        if (c == this)
+            continue;
+        if (isOwn(c))
+            own.append(c);
+        else if (!c->isWidgetType())
+            nonVisual.append(c);
+        else if (const QWidget *p = static_cast<QWidget *>(c)->parentWidget(); !p || p == form_ || isOwn(p))
+            controls.append(c);
+    }
+    state.controls = snapshot(controls);
+    state.own = keptStates(own);
+    state.nonVisual = snapshot(nonVisual);
+    return state;
+}
+
+void TRFDesigner::restoreFormState(const FormState &state)
+{
+    if (!form_)
+        return;
+    ClearSelection();
+    freeOtherControls();
+    QSet<QString> known;
+    for (const Snapshot &s : state.nonVisual)
+        known.insert(s.tree.name.toCaseFolded());
+    QList<QPointer<QObject>> added;
+    for (QObject *c : form_->Components())
+        if (c != this && !c->isWidgetType() && !isOwn(c) && !known.contains(c->objectName().toCaseFolded()))
+            added.append(c);
+    for (const QPointer<QObject> &c : added)
+        delete c.data();
+    rebuild(state.controls);
+    restoreKept(state.own);
+    TComponentReader reader(form_);
+    for (const Snapshot &s : state.nonVisual)
+        if (QObject *c = form_->FindComponent(s.tree.name)) {
+            reader.Apply(c, changedSince(c, s.tree));
+            setNonVisualPosition(c, s.nonVisualAt);
+        }
+    reader.Finish();
+    ClearSelection();
     UpdateMarks();
 }
 
@@ -451,10 +703,12 @@ void TRFDesigner::RecordCreation(const QList<QObject *> &components)
 QList<TRFDesigner::Placement> TRFDesigner::placements(const QList<QObject *> &components) const
 {
     QList<Placement> result;
-    for (const QObject *c : components)
-        if (c)
-            result.append({c->objectName(), c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr,
-                           boundsOf(c)});
+    for (const QObject *c : components) {
+        if (!c)
+            continue;
+        QWidget *parent = c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr;
+        result.append({c->objectName(), parent, parent ? parent->objectName() : QString(), boundsOf(c)});
+    }
     return result;
 }
 
@@ -476,9 +730,9 @@ void TRFDesigner::applyPlacements(const QList<Placement> &list)
             continue;
         if (c->isWidgetType()) {
             auto *control = static_cast<QWidget *>(c);
-            if (p.parent && control->parentWidget() != p.parent) {
+            if (QWidget *parent = containerFor(p.parent, p.parentName); control->parentWidget() != parent) {
                 const bool shown = !control->isHidden();
-                control->setParent(p.parent);
+                control->setParent(parent);
                 control->setVisible(shown);
             }
             control->setGeometry(p.bounds);
@@ -491,10 +745,20 @@ void TRFDesigner::applyPlacements(const QList<Placement> &list)
 
 QList<TRFDesigner::Snapshot> TRFDesigner::snapshot(const QList<QObject *> &components) const
 {
+    // The form's own components inside are never freed with their container, so they are no
+    // part of what comes back with it either.
+    const std::function<void(TStreamedComponent &)> pruneOwn = [&](TStreamedComponent &tree) {
+        tree.children.removeIf([this](const TStreamedComponent &child) { return isOwn(form_->FindComponent(child.name)); });
+        for (TStreamedComponent &child : tree.children)
+            pruneOwn(child);
+    };
     QList<Snapshot> result;
-    for (const QObject *c : components)
-        result.append({StreamComponent(c, form_), c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr,
-                       c->isWidgetType() ? QPoint() : NonVisualPosition(c)});
+    for (const QObject *c : components) {
+        Snapshot s{StreamComponent(c, form_), c->isWidgetType() ? static_cast<const QWidget *>(c)->parentWidget() : nullptr,
+                   c->isWidgetType() ? QPoint() : NonVisualPosition(c)};
+        pruneOwn(s.tree);
+        result.append(s);
+    }
     return result;
 }
 
@@ -521,8 +785,16 @@ QList<QObject *> TRFDesigner::rebuild(const QList<Snapshot> &snapshots)
 
 void TRFDesigner::freeByName(const QList<Snapshot> &snapshots)
 {
+    if (!form_)
+        return;
+    QList<QObject *> freed;
     for (const Snapshot &s : snapshots)
-        delete (form_ ? form_->FindComponent(s.tree.name) : nullptr);
+        if (QObject *c = form_->FindComponent(s.tree.name); c && !isOwn(c))
+            freed.append(c);
+    releaseOwnControls(freed);
+    const QList<QPointer<QObject>> guarded(freed.cbegin(), freed.cend());
+    for (const QPointer<QObject> &c : guarded)
+        delete c.data();
 }
 
 } // namespace kv

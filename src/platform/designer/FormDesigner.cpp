@@ -1,6 +1,7 @@
 #include "platform/designer/FormDesigner.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,6 +67,17 @@ void TRFDesigner::setActive(bool on)
     }
     if (!form_)
         return;
+    // The focused control leaves as at run time (an entry control gets its own colour back)
+    // before the session keeps focus changes from the form's controls. In a window that is not
+    // active, Qt would tell it nothing.
+    if (QWidget *focused = form_->focusWidget()) {
+        const bool told = focused->hasFocus();
+        focused->clearFocus();
+        if (!told) {
+            QFocusEvent leave(QEvent::FocusOut, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(focused, &leave);
+        }
+    }
     active_ = true;
     MarkSaved(); // a session begins with nothing to save
     qApp->installEventFilter(this);
@@ -80,6 +92,11 @@ void TRFDesigner::stop(bool notify)
 {
     if (!active_)
         return;
+    // A control that a click focused while designing never saw the focus come: it must not
+    // see it leave either, once the session is over.
+    if (notify && form_)
+        if (QWidget *focused = form_->focusWidget())
+            focused->clearFocus();
     active_ = false;
     qApp->removeEventFilter(this);
     *gesture_ = Gesture();
@@ -160,9 +177,12 @@ void TRFDesigner::SelectAll()
 {
     QList<QObject *> all;
     if (form_)
-        for (QObject *c : form_->Components())
-            if (c != this && (c->isWidgetType() || showNonVisual_))
+        for (QObject *c : form_->Components()) {
+            // A hidden control (one the session deleted among them) is not there to select.
+            const bool shows = c->isWidgetType() ? static_cast<QWidget *>(c)->isVisibleTo(form_) : showNonVisual_;
+            if (c != this && shows)
                 all.append(c);
+        }
     setSelection(all);
 }
 
@@ -193,6 +213,7 @@ void TRFDesigner::notifySelection()
 void TRFDesigner::forgetComponent(QObject *gone)
 {
     delete placeholders_.take(gone).data();
+    autoPlaces_.remove(gone);
     const qsizetype before = selection_.size();
     selection_.removeIf([gone](const QPointer<QObject> &c) { return !c || c == gone; });
     if (selection_.size() != before)
@@ -278,6 +299,7 @@ void TRFDesigner::setNonVisualPosition(QObject *component, const QPoint &positio
     if (!nonVisualPositions_.contains(component))
         connect(component, &QObject::destroyed, this, [this](QObject *gone) { nonVisualPositions_.remove(gone); });
     nonVisualPositions_.insert(component, position);
+    autoPlaces_.remove(component);
     if (DesignerPlaceholder *placeholder = placeholders_.value(component))
         placeholder->move(position);
     UpdateMarks();
@@ -295,6 +317,14 @@ QWidget *TRFDesigner::Overlay() const
 
 void TRFDesigner::showPlaceholders()
 {
+    if (!strip_) {
+        // The strip starts below every control of the form, so that no placeholder covers one.
+        int top = form_->height();
+        for (const QObject *child : form_->children())
+            if (child->isWidgetType() && TForm::ownerOf(child) == form_ && !static_cast<const QWidget *>(child)->isHidden())
+                top = qMax(top, static_cast<const QWidget *>(child)->geometry().bottom() + 1);
+        strip_ = Strip{top, form_->height(), form_->minimumHeight(), form_->maximumHeight()};
+    }
     for (QObject *c : form_->Components())
         addPlaceholder(c);
 }
@@ -303,12 +333,19 @@ void TRFDesigner::addPlaceholder(QObject *component)
 {
     if (!component || component == this || component->isWidgetType() || placeholders_.value(component))
         return;
-    const QPoint place = nonVisualPositions_.contains(component) ? nonVisualPositions_.value(component) : freePlaceholderPlace();
     auto *placeholder = new DesignerPlaceholder(component, form_);
     placeholders_.insert(component, placeholder);
-    setNonVisualPosition(component, place);
+    if (nonVisualPositions_.contains(component)) {
+        placeholder->move(nonVisualPositions_.value(component));
+    } else {
+        const QPoint place = freePlaceholderPlace();
+        placeholder->move(place);
+        autoPlaces_.insert(component, place);
+        growFormToHold(placeholder->geometry());
+    }
     placeholder->show();
     restack();
+    UpdateMarks();
 }
 
 void TRFDesigner::removePlaceholders()
@@ -317,26 +354,49 @@ void TRFDesigner::removePlaceholders()
     for (auto it = placeholders.cbegin(); it != placeholders.cend(); ++it) {
         if (!it.value())
             continue;
-        // Code may have moved the placeholder itself: its place is the component's place.
-        if (QObject *component = it.value()->Component())
+        // A place in the strip is the session's; one the user or code gave is the component's.
+        QObject *component = it.value()->Component();
+        const auto automatic = autoPlaces_.constFind(component);
+        if (component && (automatic == autoPlaces_.cend() || *automatic != it.value()->pos()))
             nonVisualPositions_.insert(component, it.value()->pos());
         delete it.value().data();
     }
+    autoPlaces_.clear();
+    if (strip_ && strip_->grown && form_) {
+        // The form gets its size back.
+        form_->setMinimumHeight(strip_->minimumHeight);
+        form_->setMaximumHeight(strip_->maximumHeight);
+        form_->resize(form_->width(), strip_->formHeight);
+    }
+    strip_.reset();
 }
 
 QPoint TRFDesigner::freePlaceholderPlace() const
 {
     constexpr int Gap = 4;
     constexpr int Step = DesignerPlaceholder::Size + Gap;
+    const int top = strip_ ? strip_->top : 0;
     const int perRow = qMax(1, (form_->width() - Gap) / Step);
     for (int i = 0;; ++i) {
-        const QRect place(Gap + i % perRow * Step, Gap + i / perRow * Step, DesignerPlaceholder::Size, DesignerPlaceholder::Size);
+        const QRect place(Gap + i % perRow * Step, top + Gap + i / perRow * Step, DesignerPlaceholder::Size, DesignerPlaceholder::Size);
         bool taken = false;
         for (const QPointer<DesignerPlaceholder> &p : placeholders_)
             taken = taken || (p && p->geometry().intersects(place));
         if (!taken)
             return place.topLeft();
     }
+}
+
+void TRFDesigner::growFormToHold(const QRect &place)
+{
+    constexpr int Gap = 4;
+    const int height = place.bottom() + 1 + Gap;
+    if (!strip_ || height <= form_->height())
+        return;
+    strip_->grown = true;
+    form_->setMaximumHeight(qMax(form_->maximumHeight(), height));
+    form_->setMinimumHeight(qMax(form_->minimumHeight(), height));
+    form_->resize(form_->width(), height);
 }
 
 void TRFDesigner::restack()
@@ -476,8 +536,23 @@ bool TRFDesigner::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease:
     case QEvent::ContextMenu:
     case QEvent::Wheel:
+    // Qt gives a clicked control the focus before any filter sees the click: the focus change
+    // itself is kept from the control, which would run its run-time behaviour (an entry
+    // control turns aqua, a data-aware one reads or writes its field).
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::FocusAboutToChange:
         if (!isDesigned(widget))
             break;
+        // Nor is a designed control painted as focused: the focus goes once Qt is done giving it.
+        if (event->type() == QEvent::FocusIn && widget != form_)
+            QMetaObject::invokeMethod(
+                this,
+                [this, focused = QPointer<QWidget>(widget)] {
+                    if (active_ && focused && focused->hasFocus())
+                        focused->clearFocus();
+                },
+                Qt::QueuedConnection);
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QMouseEvent;
@@ -57,7 +58,7 @@ struct TMessage {
 // The runtime form designer: designs the live form that owns it while it is active. One
 // application-wide event filter takes the mouse and the keyboard of the designed form for the
 // session, so the form's controls are inert while they are designed (their shortcuts, context
-// menus and wheel included); other windows, the tool windows among them, are left alone. A
+// menus, wheel and focus changes included); other windows, the tool windows among them, are left alone. A
 // mouse-transparent overlay paints the grid, the selection and its grab handles. It knows no
 // form of the product.
 //
@@ -129,6 +130,7 @@ public:
     void SelectComponent(QObject *component);
     // Adds `component` to the selection, or removes it when it is selected.
     void ToggleSelection(QObject *component);
+    // Every control that shows on the form, and the non-visual components while they show.
     void SelectAll();
     void ClearSelection();
 
@@ -154,7 +156,11 @@ public:
     void CopySelection();
     void CutSelection();
     QList<QObject *> PasteClipboard();
-    // Frees the components and their contents as one undo step.
+    // Removes the components and their contents as one undo step. The form's own components
+    // (TForm::IsOwnComponent) are never freed, since the form's code may hold them: own
+    // controls are hidden (an own control inside a freed container moves out to the nearest
+    // container that stays, where it stood), and own non-visual components stay, with a
+    // message; undo shows the same objects again. The others are freed.
     void DeleteComponents(const QList<QObject *> &components);
 
     enum class THorzAlign { None, Lefts, Centers, Rights, SpaceEqually, CenterInWindow };
@@ -175,8 +181,12 @@ public:
     void ShowAlignPalette();
 
     // Replace the form's controls with those of a form file (text or binary) or of a profile (one
-    // section per control with Class, Left, Top, Width, Height and Parent). Non-visual
-    // components of a form file update the form's namesakes or are added.
+    // section per control with Class, Left, Top, Width, Height and Parent), as one undo step.
+    // The whole file is read first: a file that is no such file, or that names a class no part
+    // of the program knows, throws Exception and changes nothing. The form's own components
+    // are kept as Delete keeps them: a namesake in the file updates one in place, and those the
+    // file lacks are hidden. Non-visual components of a form file update the form's namesakes
+    // or are added.
     void LoadFromFormFile(const QString &fileName, bool binary);
     void LoadFromProfile(const QString &fileName);
 
@@ -233,8 +243,12 @@ private:
     struct Placement {
         QString name;
         QPointer<QWidget> parent;
+        QString parentName;
         QRect bounds;
     };
+    // `parent` while it lives, else the container that came back under its name since (a
+    // deletion undone makes a new object), else the form.
+    QWidget *containerFor(const QPointer<QWidget> &parent, const QString &parentName) const;
 
     void pushStep(UndoStep step);
     QList<Placement> placements(const QList<QObject *> &components) const;
@@ -249,10 +263,41 @@ private:
     QList<Snapshot> snapshot(const QList<QObject *> &components) const;
     QList<QObject *> rebuild(const QList<Snapshot> &snapshots);
     void freeByName(const QList<Snapshot> &snapshots);
+    // Where a component of the form's own stood, whether it showed, and its properties, before
+    // a step hid, moved or changed it.
+    struct KeptState {
+        QPointer<QObject> component;
+        QPointer<QWidget> parent;
+        QString parentName;
+        QRect bounds;
+        bool shown = false;
+        TStreamedComponent properties;
+    };
+    QList<KeptState> keptStates(const QList<QObject *> &components) const;
+    void restoreKept(const QList<KeptState> &states);
+    bool isOwn(const QObject *component) const;
+    // The form's own controls inside any of `freed`.
+    QList<QObject *> ownInside(const QList<QObject *> &freed) const;
+    // Own controls inside components about to be freed move out to the nearest container that
+    // stays, where they stood, hidden.
+    void releaseOwnControls(const QList<QObject *> &freed);
+    // Hides own controls and frees the others (found by name) for Delete and its redo.
+    void removeComponents(const QList<QPointer<QObject>> &hidden, const QList<Snapshot> &freed);
+    // The whole form before a load, to undo it.
+    struct FormState {
+        QList<Snapshot> controls; // the controls not of the form's own, outermost ones
+        QList<KeptState> own;
+        QList<Snapshot> nonVisual; // the non-visual components not of the form's own
+    };
+    FormState formState() const;
+    void restoreFormState(const FormState &state);
+    // Frees the controls that are not the form's own (its own ones move out of them first).
+    void freeOtherControls();
+    void loadComponents(const QList<TStreamedComponent> &roots, const QHash<QString, QString> &parents);
+    void placeLoaded(const TStreamedComponent &tree, QWidget *parent, TComponentReader &reader);
     // The selected components that no other selected control contains.
     QList<QObject *> topSelection() const;
     QList<QWidget *> alignableSelection() const;
-    void replaceControls(const QList<TStreamedComponent> &roots);
 
     // Ends the session; `notify` is false while the designer or its form is being destroyed,
     // when no handler may run any more.
@@ -283,7 +328,9 @@ private:
     void showPlaceholders();
     void removePlaceholders();
     void addPlaceholder(QObject *component);
+    // The first free place of the strip below the form's controls.
     QPoint freePlaceholderPlace() const;
+    void growFormToHold(const QRect &place);
     void restack();
 
     void keyPress(QKeyEvent *event);
@@ -307,6 +354,15 @@ private:
     QHash<const QObject *, QPoint> nonVisualPositions_;
     QPointer<DesignerOverlay> overlay_;
     QHash<const QObject *, QPointer<DesignerPlaceholder>> placeholders_;
+    // Placeholders without a place of their own stand in a strip below the form's controls;
+    // the form grows to show it while designing and gets its height back at the end.
+    struct Strip {
+        int top;
+        int formHeight, minimumHeight, maximumHeight;
+        bool grown = false;
+    };
+    std::optional<Strip> strip_;
+    QHash<const QObject *, QPoint> autoPlaces_;
     std::unique_ptr<Gesture> gesture_;
     QList<UndoStep> undoSteps_;
     qsizetype undoCount_ = 0;

@@ -140,7 +140,7 @@ TEST_F(FormDesignerTest, RubberBandSelectsTheControlsOfItsContainerThatItTouches
         QList<QObject *> selected;
     } rows[] = {
         {{190, 40}, {330, 110}, {}, {edit, label}},
-        {{40, 20}, {20, 10}, {}, {data}},                          // a placeholder on the form
+        {{40, 340}, {20, 330}, {}, {data}},                        // a placeholder in its strip
         {{116, 58}, {66, 88}, {}, {inner}},                        // free space of the panel
         {{190, 40}, {230, 50}, Qt::ShiftModifier, {inner, edit}},  // added to the selection
         {{390, 300}, {360, 290}, {}, {}},
@@ -375,6 +375,9 @@ TEST_F(FormDesignerTest, PlaceholdersShowNonVisualComponentsWhileDesigning)
     EXPECT_EQ(first->size(), QSize(28, 28));
     EXPECT_EQ(designer->Placeholder(edit), nullptr);
     EXPECT_EQ(designer->Placeholder(designer), nullptr);
+    // In a strip below the form's controls, which the form grows to show.
+    EXPECT_EQ(first->pos(), QPoint(4, 324));
+    EXPECT_EQ(form.height(), 356);
 
     // A component created during the session gets a place of its own; the marks stay on top.
     auto *later = form.create<TComponent>(QStringLiteral("Mais"));
@@ -388,17 +391,18 @@ TEST_F(FormDesignerTest, PlaceholdersShowNonVisualComponentsWhileDesigning)
             top = static_cast<QWidget *>(child);
     EXPECT_EQ(top, designer->Overlay());
 
-    drag(first->geometry().center(), first->geometry().center() + QPoint(40, 30));
+    drag(first->geometry().center(), first->geometry().center() + QPoint(40, -30));
     EXPECT_EQ(selection(), QList<QObject *>{data});
-    EXPECT_EQ(designer->NonVisualPosition(data), QPoint(44, 34));
-    EXPECT_EQ(first->pos(), QPoint(44, 34));
+    EXPECT_EQ(designer->NonVisualPosition(data), QPoint(44, 294));
+    EXPECT_EQ(first->pos(), QPoint(44, 294));
 
     designer->setShowNonVisual(false);
     EXPECT_EQ(designer->Placeholder(data), nullptr);
-    EXPECT_EQ(designer->NonVisualPosition(data), QPoint(44, 34));
+    EXPECT_EQ(form.height(), 320);
+    EXPECT_EQ(designer->NonVisualPosition(data), QPoint(44, 294));
     designer->setShowNonVisual(true);
     ASSERT_NE(designer->Placeholder(data), nullptr);
-    EXPECT_EQ(designer->Placeholder(data)->pos(), QPoint(44, 34));
+    EXPECT_EQ(designer->Placeholder(data)->pos(), QPoint(44, 294));
 
     designer->SelectComponent(later);
     delete later;
