@@ -1,5 +1,7 @@
 // Restoring a customisation file onto a fresh form: panels, each holding an edit and a label,
-// and data sources, so that parents are found and created as users' files make them.
+// and data sources, so that parents are found and created as users' files make them. Saving
+// such a form writes the same file again.
+#include "customisation/KvClassKeys.h"
 #include "customisation/KvFormDesigner.h"
 #include "host/LabelRun.h"
 #include "platform/core/Messages.h"
@@ -101,6 +103,31 @@ void BM_RestoreForm(benchmark::State &state)
     state.SetComplexityN(sections);
 }
 BENCHMARK(BM_RestoreForm)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_SaveForm(benchmark::State &state)
+{
+    static Family family;
+    const int sections = static_cast<int>(state.range(0));
+    auto form = std::make_unique<kv::TForm>();
+    form->setObjectName(QStringLiteral("Form1"));
+    auto *designer = form->create<kv::TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
+    designer->SetKvPathManager(family.pathManager);
+    const QByteArray original = customisationFile(sections);
+    Family::write(designer->FormFileName(), original);
+    designer->RestoreForm();
+    QStringList names;
+    for (const QObject *component : form->Components())
+        if (component != designer)
+            names.append(component->objectName());
+    const QString saved = designer->FormFileName() + QStringLiteral(".saved");
+    for (auto _ : state)
+        kv::SaveCustomisation(*designer, names, saved);
+    QFile file(saved);
+    if (names.size() != sections || !file.open(QIODevice::ReadOnly) || file.size() < original.size() / 2)
+        state.SkipWithError("the save did not write every component");
+    state.SetComplexityN(sections);
+}
+BENCHMARK(BM_SaveForm)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
 

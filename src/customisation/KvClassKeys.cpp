@@ -1035,6 +1035,9 @@ void SaveCustomisation(TKvFormDesigner &designer, const QStringList &tickedNames
         }
     };
     TCustomisationWriter writer(file);
+    // Each control's tab order is read from its window's focus chain walked once, not once a
+    // control.
+    const TabOrderBatch tabOrders;
     try {
         for (QObject *component : designer.Form()->Components()) {
             // A name held twice is written once, for its first holder.

@@ -59,6 +59,7 @@ struct TClassRow {
     // later.
     TKeySetWriter write;
     TWriteMatch writeMatch;
+    // The events the inspector offers for the class and the classes derived from it.
     std::span<const TClassEvent> events;
 };
 
