@@ -13,6 +13,7 @@
 #include "platform/db/DataSet.h"
 #include "shared/KvEntryControls.h"
 #include "support/CompanyChain.h"
+#include "support/FamilyPathManager.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -37,9 +38,7 @@ protected:
         form = std::make_unique<TForm>();
         form->setObjectName(QStringLiteral("Form1"));
         form->resize(400, 300);
-        pathManager = form->create<TKvPathManager>(QStringLiteral("Dir"));
-        pathManager->setVerificarVersao(false);
-        pathManager->setApName(QStringLiteral("Kv_Tovo"));
+        pathManager = AddFamilyPathManager(*form);
         designer = form->create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
         designer->SetKvPathManager(pathManager);
         sink->messages.clear();
@@ -255,9 +254,7 @@ TEST_F(RestoreTest, AnUnknownClassStopsTheRestoreBeforeTheFormsOwnShowHandler)
     TForm second;
     second.setObjectName(QStringLiteral("Form1"));
     second.OnShow = form->OnShow;
-    auto *secondPaths = second.create<TKvPathManager>(QStringLiteral("Dir"));
-    secondPaths->setVerificarVersao(false);
-    secondPaths->setApName(QStringLiteral("Kv_Tovo"));
+    auto *secondPaths = AddFamilyPathManager(second);
     auto *secondDesigner = second.create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
     secondDesigner->SetKvPathManager(secondPaths);
     writeBytes(secondDesigner->FormFileName(),
@@ -282,9 +279,7 @@ TEST_F(RestoreTest, TheFormsOwnHandlersRunAfterTheDesignersHooks)
         if (key == Qt::Key_F6)
             seen.append(QString::number(key));
     };
-    auto *paths = own.create<TKvPathManager>(QStringLiteral("Dir"));
-    paths->setVerificarVersao(false);
-    paths->setApName(QStringLiteral("Kv_Tovo"));
+    auto *paths = AddFamilyPathManager(own);
     auto *d = own.create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
     d->SetKvPathManager(paths);
     auto *edit = own.create<TEdit>(QStringLiteral("Edit1"));
@@ -486,9 +481,7 @@ TEST_F(RestoreTest, AFileThatCannotBeReadIsReportedOnceAndTheFormStillOpens)
     TForm plain;
     plain.setObjectName(QStringLiteral("Form1"));
     plain.OnShow = [&](QObject *) { ++ownShows; };
-    auto *paths = plain.create<TKvPathManager>(QStringLiteral("Dir"));
-    paths->setVerificarVersao(false);
-    paths->setApName(QStringLiteral("Kv_Tovo"));
+    auto *paths = AddFamilyPathManager(plain);
     auto *d = plain.create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
     d->SetKvPathManager(paths);
     for (int kind = 0; kind < 2; ++kind) {

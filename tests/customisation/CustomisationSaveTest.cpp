@@ -20,6 +20,7 @@
 #include "platform/db/Fields.h"
 #include "shared/KvEntryControls.h"
 #include "support/CompanyChain.h"
+#include "support/FamilyPathManager.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -49,9 +50,7 @@ struct DesignedForm {
         form = std::make_unique<TForm>();
         form->setObjectName(QStringLiteral("Form1"));
         form->resize(400, 300);
-        pathManager = form->create<TKvPathManager>(QStringLiteral("Dir"));
-        pathManager->setVerificarVersao(false);
-        pathManager->setApName(QStringLiteral("Kv_Tovo"));
+        pathManager = AddFamilyPathManager(*form);
         designer = form->create<TKvFormDesigner>(QStringLiteral("KvFormDesigner1"));
         designer->SetKvPathManager(pathManager);
     }

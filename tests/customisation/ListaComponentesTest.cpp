@@ -6,6 +6,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/db/DataSet.h"
 #include "support/CompanyChain.h"
+#include "support/FamilyPathManager.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -36,9 +37,7 @@ protected:
         form->resize(420, 300);
         form->create<TEdit>(QString());
         form->create<TLabel>(QString());
-        pathManager = form->create<TKvPathManager>(QStringLiteral("Dir"));
-        pathManager->setVerificarVersao(false);
-        pathManager->setApName(QStringLiteral("Kv_Tovo"));
+        pathManager = AddFamilyPathManager(*form);
         panel = form->create<TPanel>(QStringLiteral("Panel1"));
         setBounds(panel, 8, 8, 185, 41);
         edit = form->create<TEdit>(QStringLiteral("Edit1"), panel);

@@ -83,7 +83,7 @@ struct Probe {
 
 template <class T> T *hook(T *control, Probe &probe)
 {
-    control->OnEnter = [control, &probe] { probe.atEnter = colourOf(control); };
+    control->OnEnter = [control, &probe](QObject *) { probe.atEnter = colourOf(control); };
     return control;
 }
 
