@@ -584,19 +584,19 @@ int TKvFormDesigner::ReadInteger(const QString &section, const QString &key, int
 
 int TKvFormDesigner::ReadPosition(const QString &section, const QString &key, int def)
 {
-    const int read = ReadInteger(section, key, def);
-    bool clamped = false;
-    const int used = ClampedPosition(read, &clamped);
-    if (clamped)
-        noteClamped(section, key, read, used);
-    return used;
+    return readBounded(section, key, def, ClampedPosition);
 }
 
 int TKvFormDesigner::ReadSize(const QString &section, const QString &key, int def)
 {
+    return readBounded(section, key, def, ClampedSize);
+}
+
+int TKvFormDesigner::readBounded(const QString &section, const QString &key, int def, int (*bound)(int, bool *))
+{
     const int read = ReadInteger(section, key, def);
     bool clamped = false;
-    const int used = ClampedSize(read, &clamped);
+    const int used = bound(read, &clamped);
     if (clamped)
         noteClamped(section, key, read, used);
     return used;

@@ -113,6 +113,8 @@ private:
     // Where the section that cannot be created was asked for: by the file itself, or by the
     // reference that `requester` read.
     QString uncreatableWhere(const QString &reference, const RestoreStep *requester) const;
+    // A geometry value read and brought into the bounds `bound` gives, noted when it moved.
+    int readBounded(const QString &section, const QString &key, int def, int (*bound)(int, bool *));
     void noteClamped(const QString &section, const QString &key, int read, int used);
     void reportClamped();
 
