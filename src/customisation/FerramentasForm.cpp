@@ -54,6 +54,7 @@ TfrmFerramentasForm::TfrmFerramentasForm(TKvFormDesigner *designer) : TForm(desi
     setWindowTitle(QStringLiteral("Kv Form Designer"));
     setModal(false);
     resize(DesignedWidth, DesignedHeight);
+    designer->Form()->installEventFilter(this);
     // The designer frees the window with itself; the window leaves with the session.
     connect(designer, &QObject::destroyed, this, &QObject::deleteLater);
 
@@ -210,6 +211,24 @@ void TfrmFerramentasForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    endSession();
+}
+
+bool TfrmFerramentasForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && designer_ && watched == designer_->Form() && isVisible()) {
+        if (!mayEndSession()) {
+            event->ignore();
+            return true;
+        }
+        endSession();
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TfrmFerramentasForm::endSession()
+{
+    hide();
     if (designer_)
         designer_->setActive(false);
     if (inspectorWindow_)

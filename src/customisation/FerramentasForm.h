@@ -79,6 +79,8 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Closing the designed form ends the session too, after the same question.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The selected controls, in selection order.
@@ -86,6 +88,7 @@ private:
     // Whether the session may end: nothing changed since the last save, or the user saved the
     // changes or chose to let them go.
     bool mayEndSession();
+    void endSession();
 
     QPointer<TKvFormDesigner> designer_;
     QPointer<QWidget> inspectorWindow_;

@@ -292,34 +292,47 @@ TEST_F(ListaComponentesTest, ClosingASessionWithChangesNeverSavedAsksFirst)
         {"yes, then cancelling the list, keeps the session", Answer::Yes, false, false, {QStringLiteral("Stale")}},
         {"yes saves through the list dialog", Answer::Yes, true, true, {QStringLiteral("Edit1")}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!tools) {
-            designer->setActive(true);
-            designer->OpenDesignTools();
-            tools = frmFerramentasForm;
+    // The session ends with the tool window, or with the designed form closed under it.
+    for (const bool closeTheForm : {false, true}) {
+        writeBytes(fileName, "[Stale]\nA=1\n");
+        const auto endSession = [&] {
+            if (closeTheForm)
+                form->close();
+            else
+                tools->close();
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (closeTheForm ? ", closing the form" : ", closing the tool window"));
+            if (!tools) {
+                form->show();
+                designer->setActive(true);
+                designer->OpenDesignTools();
+                tools = frmFerramentasForm;
+            }
+            change();
+            sink->messages.clear();
+            sink->choices = {c.answer};
+            if (c.answer == Answer::Yes)
+                whileModal([&] { endSession(); },
+                           [&] {
+                               ASSERT_TRUE(fListaComponentes);
+                               for (const QString &name : listed(fListaComponentes))
+                                   fListaComponentes->setTicked(name, name == QStringLiteral("Edit1"));
+                               (c.saveInDialog ? fListaComponentes->SpeedButton1 : fListaComponentes->SpeedButton2)->click();
+                           });
+            else
+                endSession();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_EQ(sink->messages.size(), 1);
+            EXPECT_EQ(sink->messages.first().kind, MessageKind::Confirmation);
+            EXPECT_EQ(designer->Active(), !c.sessionEnds);
+            EXPECT_EQ(bool(tools), !c.sessionEnds);
+            EXPECT_EQ(sections(), c.sections);
+            EXPECT_EQ(form->isVisible(), !(closeTheForm && c.sessionEnds));
         }
-        change();
-        sink->messages.clear();
-        sink->choices = {c.answer};
-        if (c.answer == Answer::Yes)
-            whileModal([&] { tools->close(); },
-                       [&] {
-                           ASSERT_TRUE(fListaComponentes);
-                           for (const QString &name : listed(fListaComponentes))
-                               fListaComponentes->setTicked(name, name == QStringLiteral("Edit1"));
-                           (c.saveInDialog ? fListaComponentes->SpeedButton1 : fListaComponentes->SpeedButton2)->click();
-                       });
-        else
-            tools->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_EQ(sink->messages.size(), 1);
-        EXPECT_EQ(sink->messages.first().kind, MessageKind::Confirmation);
-        EXPECT_EQ(designer->Active(), !c.sessionEnds);
-        EXPECT_EQ(bool(tools), !c.sessionEnds);
-        EXPECT_EQ(sections(), c.sections);
     }
     // After the save the session closes without asking again.
+    form->show();
     designer->setActive(true);
     designer->OpenDesignTools();
     tools = frmFerramentasForm;
