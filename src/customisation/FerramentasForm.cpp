@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace kv {
@@ -216,11 +217,19 @@ void TfrmFerramentasForm::closeEvent(QCloseEvent *event)
 
 bool TfrmFerramentasForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && designer_ && watched == designer_->Form() && isVisible()) {
+    // Only the form's closing matters: other events also come while the designer is being freed.
+    if ((event->type() != QEvent::Close && event->type() != QEvent::Hide) || !designer_ ||
+        watched != designer_->Form())
+        return TForm::eventFilter(watched, event);
+    if (event->type() == QEvent::Close && isVisible()) {
         if (!mayEndSession()) {
             event->ignore();
             return true;
         }
+        // The session ends once the form is gone: the form's own close query may still keep it.
+        formClosing_ = true;
+        QTimer::singleShot(0, this, [this] { formClosing_ = false; });
+    } else if (event->type() == QEvent::Hide && formClosing_) {
         endSession();
     }
     return TForm::eventFilter(watched, event);

@@ -93,6 +93,8 @@ private:
     QPointer<TKvFormDesigner> designer_;
     QPointer<QWidget> inspectorWindow_;
     QString paletteClass_;
+    // The designed form is closing, after the question about unsaved changes.
+    bool formClosing_ = false;
 };
 
 // The tool window of the session most recently opened, or none.

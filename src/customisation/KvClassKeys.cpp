@@ -1025,13 +1025,13 @@ void SaveCustomisation(TKvFormDesigner &designer, const QStringList &tickedNames
     for (const QString &name : tickedNames)
         ticked.insert(name.toCaseFolded());
     // Only what is ticked now is in the file: nothing of the old one is kept.
-    IniFile file(fileName);
-    file.clear();
+    IniFile file = IniFile::Empty(fileName);
     const auto save = [&file, &fileName] {
         try {
             file.save();
-        } catch (const EInOutError &) {
-            throw EInOutError(QStringLiteral("Unable to write to %1").arg(fileName));
+        } catch (const EInOutError &e) {
+            // The class library's words first; the reason (a full disk, a refused folder) after.
+            throw EInOutError(QStringLiteral("Unable to write to %1").arg(fileName) + u'\n' + e.message());
         }
     };
     TCustomisationWriter writer(file);

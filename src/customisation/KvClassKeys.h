@@ -124,9 +124,9 @@ private:
 // Replaces the customisation file `fileName` with the sections of the ticked components of the
 // designer's form, in the order the form owns them (names compared without regard to case). The
 // new file replaces the old one whole (a crash leaves one or the other), missing folders are
-// made; a file that cannot be written throws EInOutError "Unable to write to <file>" and leaves
-// the old file. A save that a grid ends (EAbort) keeps what was written before it, and the abort
-// goes on to the caller.
+// made; a file that cannot be written throws EInOutError "Unable to write to <file>", with the
+// reason on a line of its own, and leaves the old file. A save that a grid ends (EAbort) keeps
+// what was written before it, and the abort goes on to the caller.
 void SaveCustomisation(TKvFormDesigner &designer, const QStringList &tickedNames, const QString &fileName);
 
 } // namespace kv

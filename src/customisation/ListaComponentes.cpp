@@ -74,6 +74,7 @@ void TfListaComponentes::LoadComponentList(TKvFormDesigner *designer)
     ListaComponentes->clear();
     const QList<QObject *> &components = designer->Form()->Components();
     for (int i = 0; i < components.size(); ++i) {
+        // A component that cannot be listed is told by its index and the list goes on.
         try {
             const QString name = components.at(i)->objectName();
             if (name.isEmpty())

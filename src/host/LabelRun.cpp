@@ -19,6 +19,7 @@
 #include "shared/KvSetDefaultPrinter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -150,6 +151,9 @@ QString saveCustomisation(TMainBarcode &d)
     const QString fileName = designer.FormFileName();
     if (fileName.isEmpty())
         throw Exception(QStringLiteral("The label dialog has no customisation file: its designer has no path manager"));
+    // There is nothing to bring to the writer: an empty file would only stand where none was.
+    if (!QFileInfo::exists(fileName))
+        throw Exception(QStringLiteral("There is no customisation file to write again: %1").arg(fileName));
     const IniFile file(fileName);
     QStringList ticked;
     for (const QObject *component : d.Components())

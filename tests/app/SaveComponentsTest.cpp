@@ -70,6 +70,20 @@ TEST(SaveComponentsTest, AnOlderFileIsWrittenAgainWithTheComponentsItHolds)
     EXPECT_EQ(readBytes(formFile), once);
 }
 
+// Without a customisation file there is nothing to write again: the run says so and makes none.
+TEST(SaveComponentsTest, WithoutACustomisationFileNothingIsWritten)
+{
+    QTemporaryDir windows;
+    ASSERT_TRUE(windows.isValid());
+    writeCompanyChain(windows.path());
+    writeBytes(windows.filePath(QStringLiteral("produto.ini")), "[Produto]\ndescricao=CAMISA\n");
+    const QString formFile = windows.filePath(QStringLiteral("Dados/Forms/TMainBarcode.form"));
+    const HeadlessRun r = runHeadlessHost(windows.path(), {QStringLiteral("--save-components")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("There is no customisation file to write again"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(formFile));
+}
+
 TEST(SaveComponentsTest, TheOptionTakesNoValueAndRunsAlone)
 {
     EXPECT_TRUE(

@@ -806,7 +806,8 @@ TEST(CustomisationSaveTest, MissingFoldersAreMadeAndAnUnwritablePlaceIsReported)
         f.save({QStringLiteral("Edit1")}, blocked);
         ADD_FAILURE() << "saved below a file";
     } catch (const EInOutError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + blocked);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Unable to write to ") + blocked + u'\n')) << e.message().toStdString();
+        EXPECT_GT(e.message().size(), (QStringLiteral("Unable to write to ") + blocked).size() + 1);
     }
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("plain"))), QByteArray("x"));
 }

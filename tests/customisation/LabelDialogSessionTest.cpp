@@ -438,6 +438,28 @@ TEST(LabelDialogSessionTest, PlaceholdersCoverNoControl)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dialog.size(), size);
     EXPECT_EQ(designer->NonVisualPosition(dialog.Dir), moved);
+
+    // Later sessions: kept places lie in the strip, below the dialog's own height. The dialog
+    // grows for them too, and the automatic places keep clear of them.
+    for (const bool keepAll : {false, true}) {
+        SCOPED_TRACE(keepAll ? "every place kept" : "one place kept");
+        tools = startSession(dialog);
+        ASSERT_TRUE(tools);
+        QList<QRect> places;
+        for (QObject *c : dialog.Components())
+            if (QWidget *placeholder = designer->Placeholder(c)) {
+                EXPECT_TRUE(dialog.rect().contains(placeholder->geometry())) << c->objectName().toStdString();
+                for (const QRect &other : std::as_const(places))
+                    EXPECT_FALSE(other.intersects(placeholder->geometry())) << c->objectName().toStdString();
+                places.append(placeholder->geometry());
+                if (!keepAll)
+                    designer->setNonVisualPosition(c, placeholder->pos());
+            }
+        EXPECT_EQ(places.size(), 7);
+        tools->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(dialog.size(), size);
+    }
 }
 
 } // namespace

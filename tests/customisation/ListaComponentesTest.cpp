@@ -10,7 +10,6 @@
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
-#include <QDir>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -235,8 +234,6 @@ TEST_F(ListaComponentesTest, SaveOnTheToolWindowOpensTheDialogMaximisedAndModal)
                    EXPECT_EQ(dialog->SpeedButton1->text(), QStringLiteral("Salvar"));
                    EXPECT_EQ(dialog->SpeedButton2->text(), QStringLiteral("Cancelar"));
                    EXPECT_GE(dialog->SpeedButton2->y(), dialog->SpeedButton1->geometry().bottom());
-                   QDir().mkpath(QStringLiteral("/tmp/lista-shots"));
-                   dialog->grab().save(QStringLiteral("/tmp/lista-shots/lista.png"));
                    dialog->SpeedButton2->click();
                });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -331,6 +328,25 @@ TEST_F(ListaComponentesTest, ClosingASessionWithChangesNeverSavedAsksFirst)
             EXPECT_EQ(form->isVisible(), !(closeTheForm && c.sessionEnds));
         }
     }
+    // The form's own close query has the last word: a form that stays open keeps its session.
+    form->show();
+    designer->setActive(true);
+    designer->OpenDesignTools();
+    tools = frmFerramentasForm;
+    change();
+    form->OnCloseQuery = [](QObject *, bool &canClose) { canClose = false; };
+    sink->messages.clear();
+    sink->choices = {Answer::No};
+    form->close();
+    form->OnCloseQuery = nullptr;
+    EXPECT_EQ(sink->messages.size(), 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(designer->Active());
+    ASSERT_TRUE(tools);
+    designer->MarkSaved();
+    tools->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     // After the save the session closes without asking again.
     form->show();
     designer->setActive(true);

@@ -203,6 +203,9 @@ void TForm::closeEvent(QCloseEvent *event)
 
 bool TForm::previewKey(QObject *watched, QEvent *event)
 {
+    // A release ends a key press: the next press is new wherever it lands, the form itself too.
+    if (event->type() == QEvent::KeyRelease)
+        previewed_ = nullptr;
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);

@@ -305,11 +305,11 @@ void IniFile::eraseSection(const QString &section)
     indexedSections_ = NotIndexed;
 }
 
-void IniFile::clear()
+IniFile IniFile::Empty(QString fileName)
 {
-    preamble_.clear();
-    sections_.clear();
-    indexedSections_ = NotIndexed;
+    IniFile file;
+    file.fileName_ = std::move(fileName);
+    return file;
 }
 
 void IniFile::save() const

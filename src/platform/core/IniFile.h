@@ -16,6 +16,8 @@ namespace kv {
 class IniFile {
 public:
     explicit IniFile(QString fileName);
+    // A file to be written anew under `fileName`: what the file holds now is not read.
+    static IniFile Empty(QString fileName);
 
     const QString &fileName() const { return fileName_; }
 
@@ -37,8 +39,6 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
     void deleteKey(const QString &section, const QString &key);
     void eraseSection(const QString &section);
-    // Drops every section and line, as a file written anew starts.
-    void clear();
 
     // Writes the whole file atomically (a temporary file renamed over the old one), creating
     // its folder when missing. Throws EInOutError and leaves the old file whole on failure.
@@ -47,6 +47,8 @@ public:
     void reload();
 
 private:
+    IniFile() = default;
+
     struct Line {
         QString key;  // empty for a comment or blank line kept as it was
         QString text; // the value, or the whole raw line

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <exception>
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
@@ -1235,34 +1236,44 @@ void TRFCInspector::applyToAll(const Row &r, const std::function<QVariant(const 
     const bool rename = r.spec.meta.isValid() && qstrcmp(r.spec.meta.name(), "objectName") == 0;
     const QList<QObject *> targets = rename ? QList<QObject *>{instance_.data()} : Instances();
     QList<TPropertyChange> changes;
+    // What was set before a component refused the value stays one step of the undo, so that
+    // nothing changes beyond its reach.
+    std::exception_ptr refused;
     for (QObject *target : targets) {
-        if (!r.spec.isOn(target) || r.spec.readOnlyOn(target))
-            continue;
-        const QVariant wanted = newValue(r.spec.read(target));
-        TPropertyChange change;
-        change.component = target;
-        if (const ControlProperty *control = r.spec.control) {
-            auto *widget = static_cast<QWidget *>(target);
-            change.property = control->qtProperty;
-            change.before = control->qtValue(widget);
-            control->write(widget, wanted);
-            change.after = control->qtValue(widget);
-        } else {
-            const QMetaProperty p = r.spec.metaOn(target);
-            change.property = p.name();
-            change.before = p.read(target);
-            if (!p.write(target, wanted))
-                throw Exception(QStringLiteral("Invalid property value"));
-            change.after = p.read(target);
+        try {
+            if (!r.spec.isOn(target) || r.spec.readOnlyOn(target))
+                continue;
+            const QVariant wanted = newValue(r.spec.read(target));
+            TPropertyChange change;
+            change.component = target;
+            if (const ControlProperty *control = r.spec.control) {
+                auto *widget = static_cast<QWidget *>(target);
+                change.property = control->qtProperty;
+                change.before = control->qtValue(widget);
+                control->write(widget, wanted);
+                change.after = control->qtValue(widget);
+            } else {
+                const QMetaProperty p = r.spec.metaOn(target);
+                change.property = p.name();
+                change.before = p.read(target);
+                if (!p.write(target, wanted))
+                    throw Exception(QStringLiteral("Invalid property value"));
+                change.after = p.read(target);
+            }
+            if (change.before != change.after)
+                changes.append(change);
+        } catch (...) {
+            refused = std::current_exception();
+            break;
         }
-        if (change.before != change.after)
-            changes.append(change);
     }
     if (designer_)
         designer_->UpdateMarks();
     RefreshValues();
     if (!changes.isEmpty())
         emit propertyEdited(changes);
+    if (refused)
+        std::rethrow_exception(refused);
 }
 
 // ---- the component list -------------------------------------------------------------------

@@ -325,6 +325,10 @@ void TRFDesigner::showPlaceholders()
                 top = qMax(top, static_cast<const QWidget *>(child)->geometry().bottom() + 1);
         strip_ = Strip{top, form_->height(), form_->minimumHeight(), form_->maximumHeight()};
     }
+    // Kept places first, so that the automatic ones keep clear of them.
+    for (QObject *c : form_->Components())
+        if (nonVisualPositions_.contains(c))
+            addPlaceholder(c);
     for (QObject *c : form_->Components())
         addPlaceholder(c);
 }
@@ -341,8 +345,9 @@ void TRFDesigner::addPlaceholder(QObject *component)
         const QPoint place = freePlaceholderPlace();
         placeholder->move(place);
         autoPlaces_.insert(component, place);
-        growFormToHold(placeholder->geometry());
     }
+    // A place kept from an earlier session may lie in the strip, below the form's own height.
+    growFormToHold(placeholder->geometry());
     placeholder->show();
     restack();
     UpdateMarks();

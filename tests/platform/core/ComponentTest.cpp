@@ -117,6 +117,11 @@ TEST(Component, KeyPreviewSeesEveryKeyTypedIntoAControlOnce)
     QTest::keyClicks(edit, QStringLiteral("axb"));
     EXPECT_EQ(keys, (QList<int>{Qt::Key_A, Qt::Key_X, Qt::Key_B}));
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+    // With no control focused the next key lands on the form itself, in the same memory as the
+    // one before, which the form's edit had: it is a new key all the same.
+    edit->clearFocus();
+    QTest::keyClick(&form, Qt::Key_C);
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_A, Qt::Key_X, Qt::Key_B, Qt::Key_C}));
 }
 
 TEST(Component, TheCloseQueryMayRefuseAndAnErrorRefusesTooActivationRunsWhileShown)

@@ -2,6 +2,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Controls.h"
+#include "platform/core/Exceptions.h"
 #include "platform/designer/FormDesigner.h"
 #include "support/RecordingSink.h"
 
@@ -58,6 +59,24 @@ public:
     QStringList itens;
     TComponent *fonte = nullptr;
     QObject *qualquer = nullptr;
+};
+
+// A control whose title refuses an empty text, as setters that check their value do.
+class TStrict : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Titulo READ Titulo WRITE setTitulo)
+public:
+    using QWidget::QWidget;
+    QString Titulo() const { return titulo_; }
+    void setTitulo(const QString &text)
+    {
+        if (text.isEmpty())
+            throw Exception(QStringLiteral("O título não pode ficar vazio"));
+        titulo_ = text;
+    }
+
+private:
+    QString titulo_ = QStringLiteral("Dois");
 };
 
 // A class that lists the values of one of its text properties.
@@ -526,6 +545,31 @@ TEST_F(ComponentInspectorTest, AnEditWithSeveralComponentsSelectedSetsEveryOneOf
     EXPECT_FALSE(designer->CanUndo());
     designer->Redo();
     EXPECT_EQ(label2->text(), QStringLiteral("Promoção"));
+}
+
+// A component that refuses the value stops the edit with its message; what the components before
+// it took is still one step of the undo, so the session knows of it and can take it back.
+TEST_F(ComponentInspectorTest, AnEditThatOneSelectedComponentRefusesLeavesAnUndoStepForTheOthers)
+{
+    auto *designer = form.create<TRFDesigner>(QStringLiteral("Designer1"));
+    auto *strict = form.create<TStrict>(QStringLiteral("Strict1"));
+    inspector.setDesigner(designer);
+    QObject::connect(&inspector, &TRFCInspector::propertyEdited, designer, &TRFDesigner::RecordPropertyChanges);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    designer->setActive(true);
+    designer->SelectComponent(sample);
+    designer->ToggleSelection(strict);
+    designer->MarkSaved();
+
+    EXPECT_FALSE(runGuarded([&] { inspector.SetValueText(indexOf("Titulo"), QString()); }));
+    ASSERT_EQ(sink->messages.size(), 1);
+    EXPECT_EQ(sink->messages.first().text, QStringLiteral("O título não pode ficar vazio"));
+    EXPECT_EQ(sample->titulo, QString());
+    EXPECT_EQ(strict->Titulo(), QStringLiteral("Dois"));
+    EXPECT_TRUE(designer->IsModified());
+    designer->Undo();
+    EXPECT_EQ(sample->titulo, QStringLiteral("Um"));
 }
 
 TEST_F(ComponentInspectorTest, UndoingARenameMadeInTheInspectorRenamesBackAndRedoAgain)
