@@ -205,13 +205,15 @@ void TfrmFerramentasForm::showEvent(QShowEvent *event)
 
 void TfrmFerramentasForm::closeEvent(QCloseEvent *event)
 {
-    TForm::closeEvent(event);
-    if (!event->isAccepted())
-        return;
+    // Ask before the dialog's own close handling hides the window: a session kept by Cancel
+    // keeps its tool strip on screen.
     if (!mayEndSession()) {
         event->ignore();
         return;
     }
+    TForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
     endSession();
 }
 

@@ -324,6 +324,7 @@ TEST_F(ListaComponentesTest, ClosingASessionWithChangesNeverSavedAsksFirst)
             EXPECT_EQ(sink->messages.first().kind, MessageKind::Confirmation);
             EXPECT_EQ(designer->Active(), !c.sessionEnds);
             EXPECT_EQ(bool(tools), !c.sessionEnds);
+            EXPECT_EQ(tools && tools->isVisible(), !c.sessionEnds);
             EXPECT_EQ(sections(), c.sections);
             EXPECT_EQ(form->isVisible(), !(closeTheForm && c.sessionEnds));
         }
