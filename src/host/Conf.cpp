@@ -174,4 +174,11 @@ void TConfs::SpeedButton1Click()
     ShellOpenFile(EModDoc->text(), ShellOpen);
 }
 
+PrinterConfiguration PrinterConfigurationOf(const TConfs *confs)
+{
+    if (!confs)
+        return {};
+    return {confs->CbTipoImpressora->Text(), confs->CbPorta->Text(), confs->EModDoc->text()};
+}
+
 } // namespace kv

@@ -47,4 +47,13 @@ private:
     void bindHandlers();
 };
 
+// Where the configuration sends labels, as its dialog holds it now.
+struct PrinterConfiguration {
+    QString printerType;
+    QString port; // a port, a device or a print queue
+    QString templateFile; // the tag template
+};
+// Empty without a configuration dialog.
+PrinterConfiguration PrinterConfigurationOf(const TConfs *confs);
+
 } // namespace kv

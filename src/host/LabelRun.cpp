@@ -2,6 +2,7 @@
 
 #include "customisation/KvClassKeys.h"
 #include "host/Conf.h"
+#include "host/LabelComposition.h"
 #include "host/Main.h"
 #include "host/PortDelivery.h"
 #include "platform/core/AtomicFile.h"
@@ -131,7 +132,7 @@ public:
 // sink, and written to a file.
 void saveLabelJob(TMainBarcode &d, const QByteArray &job, const QString &fileName)
 {
-    const QString type = Confs ? Confs->CbTipoImpressora->Text() : QString();
+    const QString type = PrinterConfigurationOf(Confs).printerType;
     if (type != ThermalPrinterType && type != TagTemplateType)
         throw Exception(QStringLiteral("The printer type \"%1\" builds no label-printer job to save: "
                                        "--save-job needs \"%2\" or \"%3\"")
@@ -216,12 +217,12 @@ bool RunLabelBatch(const KvVariant *params, const LabelBatch &batch)
     TMainBarcode &d = *dialog;
     if (!batch.previewFile.isEmpty()) {
         runGuarded([&] {
-            d.BMakeBarCodeClick();
-            if (d.Im->Picture().isNull())
+            const QImage label = ComposeLabelImage(LabelSpecOf(d), *d.Bar);
+            if (label.isNull())
                 throw Exception(QStringLiteral("The label has no size: nothing to save in \"%1\"")
                                     .arg(batch.previewFile));
             WriteFileAtomically(batch.previewFile,
-                                [&d](QIODevice &device) { return d.Im->Picture().save(&device, "PNG"); });
+                                [&label](QIODevice &device) { return label.save(&device, "PNG"); });
         });
     }
     if (batch.dumpComponents || batch.saveComponents) {

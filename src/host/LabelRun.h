@@ -24,7 +24,7 @@ void ShowLabelDialog(const KvVariant *params);
 
 // What a script asks of the label dialog when no operator is there.
 struct LabelBatch {
-    QString previewFile; // write the composed preview as PNG, without showing the dialog
+    QString previewFile; // write the composed label as PNG, without showing the dialog
     bool print = false;  // show the filled dialog, run "Imprimir", close it
     QString jobFile;     // build the configured label-printer job and write it here, unsent
     // show the dialog (restoring its customisation), list its components on standard output,

@@ -2,19 +2,13 @@
 
 #include "host/Conf.h"
 #include "host/PortDelivery.h"
-#include "platform/core/Exceptions.h"
 #include "platform/core/Messages.h"
-#include "platform/core/TextCodec.h"
 #include "shared/KvRoutines.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QPainter>
-
-#include <algorithm>
-#include <climits>
-#include <cmath>
 #include <QStyle>
 
 namespace kv {
@@ -27,9 +21,6 @@ namespace {
 // the check boxes' captions ("Imprimir Descriçã").
 constexpr const char *FormFontFamily = "Nimbus Sans Narrow";
 constexpr int FormFontPixels = 11;
-
-// No label printer prints wider or longer than this many pixels (942 units).
-constexpr long long MaxLabelSide = 4096;
 
 constexpr int EntryHeight = 21;
 constexpr int CheckHeight = 17;
@@ -203,7 +194,10 @@ void TMainBarcode::createControls()
     }
 
     CPadrao = addEntry<TComboBox>(QStringLiteral("CPadrao"), QStringLiteral("Padrão"), 216, 480, 73);
-    CPadrao->setItems({QStringLiteral("EAN 13"), QStringLiteral("EAN 8"), QStringLiteral("CODE 128")});
+    QStringList standards;
+    for (const LabelStandardRow &row : LabelStandards)
+        standards.append(row.text);
+    CPadrao->setItems(standards);
     CPadrao->setText(QString());
     EFornecedor = addEntry<TEdit>(QStringLiteral("EFornecedor"), QStringLiteral("Fornecedor"), 216, 504, 233);
     EGrupoMerc = addEntry<TEdit>(QStringLiteral("EGrupoMerc"), QStringLiteral("Grupo"), 328, 480, 233);
@@ -344,26 +338,6 @@ void TMainBarcode::EFontSizeChange()
     EAdicionais->setFont(font);
 }
 
-int UnitsToPixels(int units)
-{
-    const long double pixels = static_cast<long double>(units) * 4.3478L;
-    // A measure so large that its pixels leave the integer range is held at its end.
-    const double cut = std::clamp(std::trunc(static_cast<double>(pixels)), double(INT_MIN), double(INT_MAX));
-    return static_cast<int>(cut);
-}
-
-QImage NewBitmap(long long width, long long height, long long maxSide, long long maxPixels,
-                 const QString &what)
-{
-    QImage bitmap;
-    if (width <= maxSide && height <= maxSide && width * height <= maxPixels)
-        bitmap = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-    if (bitmap.isNull())
-        throw Exception(
-            QStringLiteral("Out of system resources: %1 of %2 x %3 pixels").arg(what).arg(width).arg(height));
-    return bitmap;
-}
-
 QStringList MainBarcodeStoredProps()
 {
     QStringList entries;
@@ -372,127 +346,44 @@ QStringList MainBarcodeStoredProps()
     return entries;
 }
 
-std::vector<std::string> DescriptionLines(const std::string &d, int width,
-                                          const std::function<int(const std::string &)> &textWidth)
+LabelSpec LabelSpecOf(const TMainBarcode &dialog)
 {
-    if (textWidth(d) <= width)
-        return {d};
-    // Cutting one character at a time from the end stops at the longest beginning that fits.
-    // A beginning is never wider than a longer one, so halving finds it with a few measurements
-    // instead of one per character.
-    size_t fits = 0;        // the longest length known to fit (the empty text at least)
-    size_t over = d.size(); // the shortest length known not to fit
-    while (over - fits > 1) {
-        const size_t middle = fits + (over - fits) / 2;
-        if (textWidth(d.substr(0, middle)) <= width)
-            fits = middle;
-        else
-            over = middle;
-    }
-    std::string s = d.substr(0, fits);
-    // Only a line that leaves room, cut inside a word, goes back to its last blank.
-    if (s.size() >= 2 && s[s.size() - 2] != ' ' && textWidth(s) < width)
-        while (!s.empty() && s.back() != ' ')
-            s.pop_back();
-    // The second line starts at the first line's last character and is never cut.
-    return {s, d.substr(s.empty() ? 0 : s.size() - 1)};
-}
-
-QStringList TMainBarcode::CompositionInputs() const
-{
-    QStringList inputs;
-    for (const TRxSpinEdit *measure : {ELargura, EAltura, EFontSize, EModulo, EBarHeight})
-        inputs.append(QString::number(measure->AsInteger()));
-    inputs += {CbFont->FontName(),
-               EDescricao->text(),
-               CPadrao->Text(),
-               eBarCode->text(),
-               eGrade->text(),
-               eCodCor->text(),
-               EValor->text(),
-               QString::number(FGradeWidth),
-               QString::number(FCodCorWidth)};
-    for (const TCheckBox *box : {ChImpDescricao, ChImpCodigo, ChImpDadosAdicionais, ChImpValor})
-        inputs.append(box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    inputs += EAdicionais->Lines();
-    return inputs;
+    LabelSpec label;
+    label.width = dialog.ELargura->AsInteger();
+    label.height = dialog.EAltura->AsInteger();
+    label.barHeight = dialog.EBarHeight->AsInteger();
+    label.module = dialog.EModulo->AsInteger();
+    label.fontSize = dialog.EFontSize->AsInteger();
+    label.fontName = dialog.CbFont->FontName();
+    label.printDescription = dialog.ChImpDescricao->isChecked();
+    label.printCode = dialog.ChImpCodigo->isChecked();
+    label.printAdditional = dialog.ChImpDadosAdicionais->isChecked();
+    label.printPrice = dialog.ChImpValor->isChecked();
+    label.description = dialog.EDescricao->text();
+    label.standard = LabelStandardOf(dialog.CPadrao->Text());
+    label.productCode = dialog.eBarCode->text();
+    label.size = dialog.eGrade->text();
+    label.colourCode = dialog.eCodCor->text();
+    label.sizeWidth = dialog.FGradeWidth;
+    label.colourCodeWidth = dialog.FCodCorWidth;
+    label.additional = dialog.EAdicionais->Lines();
+    label.priceText = dialog.EValor->text();
+    label.price = dialog.EValor->Value();
+    label.copies = dialog.EQtdCopias->AsInteger();
+    label.reference = dialog.eRefA->text();
+    label.colourDescription = dialog.eDescricaoCor->text();
+    label.group = dialog.EGrupoMerc->text();
+    label.supplier = dialog.EFornecedor->text();
+    return label;
 }
 
 void TMainBarcode::BMakeBarCodeClick()
 {
-    const QStringList inputs = CompositionInputs();
-    const int W = UnitsToPixels(ELargura->AsInteger());
-    const int H = UnitsToPixels(EAltura->AsInteger());
-    const int f = EFontSize->AsInteger();
-    const std::string face = CbFont->FontName().toStdString();
-    auto centred = [W](int textWidth) { return W / 2 - textWidth / 2; };
-
-    // Two runs: the second centres the code by the width the first painting left in BarWidth.
-    for (int run = 0; run < 2; ++run) {
-        // A label past what a label printer prints is refused before anything changes.
-        FLabelBitmap = W > 0 && H > 0 ? NewBitmap(W, H, MaxLabelSide, MaxLabelSide * MaxLabelSide,
-                                                  QStringLiteral("a label"))
-                                      : QImage();
-        // An empty label still runs the painting, on a scratch surface, so that every step and
-        // its errors are the same.
-        QImage scratch(1, 1, QImage::Format_RGB32);
-        QPainter painter(FLabelBitmap.isNull() ? &scratch : &FLabelBitmap);
-        QPainterCanvas canvas(painter);
-        canvas.setFont(face, f);
-        canvas.setPenColor(0xFFFFFF);
-        canvas.setBrushColor(0xFFFFFF);
-        painter.drawRect(0, 0, W, H);
-        // Positions are kept wide: measures and font sizes have no limits. A position far outside
-        // any bitmap is held there when it is used, where it paints nothing either way.
-        long long y = 0;
-        const auto at = [&y] { return static_cast<int>(std::clamp<long long>(y, -(1 << 24), 1 << 24)); };
-
-        if (ChImpDescricao->isChecked()) {
-            canvas.setPenColor(0x000000);
-            canvas.setBrushColor(0xFFFFFF);
-            const std::string d = encodeWindows1252(EDescricao->text()).toStdString();
-            for (const std::string &line :
-                 DescriptionLines(d, W, [&canvas](const std::string &t) { return canvas.textWidth(t); })) {
-                canvas.textOut(centred(canvas.textWidth(line)), at(), line);
-                y += f + 5LL;
-            }
-        }
-
-        if (ChImpCodigo->isChecked()) {
-            const QString standard = CPadrao->Text();
-            if (standard == QLatin1String("EAN 13"))
-                Bar->setTyp(TBarcode::bcCodeEAN13);
-            else if (standard == QLatin1String("EAN 8"))
-                Bar->setTyp(TBarcode::bcCodeEAN8);
-            else if (standard == QLatin1String("CODE 128"))
-                Bar->setTyp(TBarcode::bcCode128A);
-            Bar->setModul(EModulo->AsInteger());
-            Bar->setTop(at());
-            Bar->setText(BarcodeText());
-            Bar->setHeight(static_cast<int>(
-                std::clamp<long long>(UnitsToPixels(EBarHeight->AsInteger()) - 40LL, INT_MIN, INT_MAX)));
-            Bar->setLeft(W / 2 - Bar->BarWidth() / 2);
-            Bar->setFontSize(f);
-            Bar->setTextFont(CbFont->FontName());
-            Bar->PaintTo(canvas);
-            y += f + static_cast<long long>(Bar->Height()) + 5;
-        }
-
-        if (run == 1) {
-            if (ChImpDadosAdicionais->isChecked()) {
-                for (const QString &line : EAdicionais->Lines()) {
-                    const std::string l = encodeWindows1252(line).toStdString();
-                    canvas.textOut(centred(canvas.textWidth(l)), at(), l);
-                    y += (2LL * f) / 4 + f;
-                }
-            }
-            if (ChImpValor->isChecked()) {
-                const std::string v = encodeWindows1252(FormatMoney(EValor->text(), 0)).toStdString();
-                canvas.textOut(centred(canvas.textWidth(v)), at(), v);
-            }
-        }
-    }
-
+    const LabelSpec label = LabelSpecOf(*this);
+    // A failed composition leaves the last label and its preview as they were.
+    FLabelBitmap = ComposeLabelImage(label, *Bar);
+    const int W = UnitsToPixels(label.width);
+    const int H = UnitsToPixels(label.height);
     // The preview shows a copy of the label on white.
     QImage preview = FLabelBitmap.isNull() ? QImage() : QImage(W, H, QImage::Format_RGB32);
     if (!preview.isNull()) {
@@ -501,19 +392,19 @@ void TMainBarcode::BMakeBarCodeClick()
     }
     Im->resize(W, H);
     Im->setPicture(preview);
-    composedFrom_ = inputs;
+    composedFrom_ = label;
 }
 
 bool TMainBarcode::LabelOutdated() const
 {
-    return composedFrom_ != CompositionInputs();
+    return composedFrom_ != LabelSpecOf(*this);
 }
 
 void TMainBarcode::Button2Click()
 {
     if (!Confs)
         return;
-    const QString type = Confs->CbTipoImpressora->Text();
+    const QString type = PrinterConfigurationOf(Confs).printerType;
     if (type == WindowsPrinterType)
         PrintSheet();
     else if (type == ThermalPrinterType)
@@ -547,20 +438,7 @@ void TMainBarcode::SpeedButton2Click()
 
 QString TMainBarcode::BarcodeText() const
 {
-    if (eGrade->text().isEmpty())
-        return eBarCode->text();
-    const QString standard = CPadrao->Text();
-    if (standard == QLatin1String("EAN 13"))
-        return AddEanCheckDigit(eBarCode->text(), 13);
-    if (standard == QLatin1String("EAN 8"))
-        return AddEanCheckDigit(eBarCode->text(), 8);
-    if (standard == QLatin1String("CODE 128")) {
-        QString code = eBarCode->text() + PadLeft(eGrade->text(), QStringLiteral(" "), FGradeWidth);
-        if (FCodCorWidth != 0)
-            code += PadLeft(eCodCor->text(), QStringLiteral(" "), FCodCorWidth);
-        return code;
-    }
-    return QString();
+    return kv::BarcodeText(LabelSpecOf(*this));
 }
 
 void TMainBarcode::eCodCorChange()

@@ -2,6 +2,8 @@
 
 #include "barcode/Barcode.h"
 #include "customisation/KvFormDesigner.h"
+#include "host/LabelComposition.h"
+#include "host/LabelSpec.h"
 #include "platform/db/Bde.h"
 #include "platform/devices/ComPort.h"
 #include "platform/core/Component.h"
@@ -15,15 +17,14 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
+#include <optional>
 
 namespace kv {
 
 class TConfs;
 
 // The label dialog: the operator prepares the labels of one product. Its controls hold the
-// label data that every printing path reads.
+// label data, which the printing paths take as a LabelSpec (LabelSpecOf).
 class TMainBarcode : public TForm {
     Q_OBJECT
 public:
@@ -148,29 +149,15 @@ private:
     void createControls();
     void bindHandlers();
     void LookUpColour(bool leaving);
-    // Everything the composition reads, as texts; equal inputs compose equal labels.
-    QStringList CompositionInputs() const;
-    // The inputs of the last composition; empty before the first.
-    QStringList composedFrom_;
+    // The label of the last composition; none before the first.
+    std::optional<LabelSpec> composedFrom_;
     // The configuration dialog of the last showing: hidden, never freed before this dialog.
     QPointer<TConfs> confs_;
     template <class T> T *addEntry(const QString &name, const QString &label, int left, int top, int width);
 };
 
-// The description on one line when it fits `width`, else on two: the first cut back (to a
-// blank where it ends inside a word), the second from the first line's last character on.
-std::vector<std::string> DescriptionLines(const std::string &description, int width,
-                                          const std::function<int(const std::string &)> &textWidth);
-
-// Label measures are whole units: pixels = units x 4.3478 in extended precision, rounded to
-// double, cut toward zero.
-int UnitsToPixels(int units);
-
-// A bitmap of the label or the sheet (`what` names it in the message). One past maxSide pixels
-// a side or maxPixels in all, or that memory refuses, throws the platform's out-of-resources
-// error instead of leaving a blank image to print.
-QImage NewBitmap(long long width, long long height, long long maxSide, long long maxPixels,
-                 const QString &what);
+// The label the dialog's fields describe now: the one place that reads them for a label.
+LabelSpec LabelSpecOf(const TMainBarcode &dialog);
 
 // The properties the label dialog keeps in its settings section, in the order they are written.
 QStringList MainBarcodeStoredProps();

@@ -133,7 +133,7 @@ void TMainBarcode::PrintSheet()
 {
     // The sheet repeats the preview: one still at its first size, or showing fields changed since
     // (a new code after "Gerar"), is composed from the fields first.
-    if (Im->width() < 50 || LabelOutdated())
+    if (SheetValuesOf(*this).previewWidth < 50 || LabelOutdated())
         BMakeBarCodeClick();
 
     const SheetValues values = SheetValuesOf(*this);
@@ -166,15 +166,7 @@ void TMainBarcode::PrintSheet()
 
 void TMainBarcode::PrintThermalJob()
 {
-    ThermalJobValues values;
-    values.copies = EQtdCopias->AsInteger();
-    values.description = EDescricao->text();
-    values.code = BarcodeText();
-    if (!EAdicionais->Text().isEmpty()) {
-        values.additional = EAdicionais->Lines();
-        values.price = FormatMoney(EValor->Value(), 1);
-    }
-    const QByteArray job = BuildThermalJob(values);
+    const QByteArray job = BuildThermalJob(ThermalJobValuesOf(LabelSpecOf(*this)));
     // Whatever port the configuration names: the port component has a name only for COM1 and
     // COM2, and the write fails for any other.
     if (JobSink)
@@ -185,12 +177,14 @@ void TMainBarcode::PrintThermalJob()
 
 QString TMainBarcode::AdditionalDataRecords(const QString &Column, int Base) const
 {
-    return kv::AdditionalDataRecords(EAdicionais->Lines(), Column, Base);
+    return kv::AdditionalDataRecords(LabelSpecOf(*this).additional, Column, Base);
 }
 
 void TMainBarcode::PrintTagTemplate()
 {
-    const QString path = Confs ? Confs->EModDoc->text() : QString();
+    const LabelSpec label = LabelSpecOf(*this);
+    const PrinterConfiguration configuration = PrinterConfigurationOf(Confs);
+    const QString &path = configuration.templateFile;
     if (!QFileInfo(path).isFile())
         MsgAbortText(QStringLiteral("Não é possível encontrar o arquivo ") + path);
     QFile file(path);
@@ -198,25 +192,14 @@ void TMainBarcode::PrintTagTemplate()
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     QStringList lines = TemplateLines(file.readAll());
     const TagLimits limits = TakeTagLimits(lines);
-
-    TagValues values;
-    values.code = BarcodeText();
-    values.description = EDescricao->text();
-    values.copies = EQtdCopias->AsInteger();
-    values.price = FormatMoney(EValor->Value(), 3);
-    values.size = eGrade->text();
-    values.additional = EAdicionais->Lines();
-    values.group = EGrupoMerc->text();
-    values.supplier = EFornecedor->text();
-    values.reference = eRefA->text();
-    values.colourDescription = eDescricaoCor->text();
-    values.colourCode = eCodCor->text();
-    // The code without its check digit also shortens a full EAN-13 code in the dialog, which
-    // the next print and the settings file then see.
-    if (ReplaceTagTokens(lines, values, limits) && CPadrao->Text() == QLatin1String("EAN 13") &&
-        eBarCode->text().size() == 13)
-        eBarCode->setText(eBarCode->text().left(12));
-    SendTagJob(lines, Confs ? Confs->CbPorta->Text() : QString());
+    const bool withoutCheckDigit = ReplaceTagTokens(lines, TagValuesOf(label), limits);
+    // The code without its check digit also shortens a full code of the standard in the dialog,
+    // which the next print and the settings file then see.
+    const LabelStandardRow *standard = StandardRow(label.standard);
+    if (withoutCheckDigit && standard && standard->tagCutLength > 0 &&
+        label.productCode.size() == standard->tagCutLength)
+        eBarCode->setText(label.productCode.left(standard->tagCutLength - 1));
+    SendTagJob(lines, configuration.port);
 }
 
 void TMainBarcode::SendTagJob(const QStringList &Lines, const QString &Port)

@@ -3,6 +3,7 @@
 #include "host/JobCopies.h"
 #include "platform/core/NumberFormat.h"
 #include "platform/core/TextCodec.h"
+#include "shared/KvRoutines.h"
 
 #include <algorithm>
 #include <array>
@@ -94,6 +95,23 @@ constexpr LimitKeyword LimitKeywords[] = {
 };
 
 } // namespace
+
+TagValues TagValuesOf(const LabelSpec &label)
+{
+    TagValues values;
+    values.code = BarcodeText(label);
+    values.description = label.description;
+    values.copies = label.copies;
+    values.price = FormatMoney(label.price, 3);
+    values.size = label.size;
+    values.additional = label.additional;
+    values.group = label.group;
+    values.supplier = label.supplier;
+    values.reference = label.reference;
+    values.colourDescription = label.colourDescription;
+    values.colourCode = label.colourCode;
+    return values;
+}
 
 QStringList TemplateLines(const QByteArray &bytes)
 {

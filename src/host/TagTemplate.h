@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/LabelSpec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,9 @@ struct TagValues {
     QString colourDescription; // DESCRICAOCOR
     QString colourCode;        // CODCOR
 };
+
+// What the tokens of a template stand for on a label. An error of the code text propagates.
+TagValues TagValuesOf(const LabelSpec &label);
 
 // A template file's lines: UTF-8 when valid, else Windows-1252; lines end at CR LF, LF or CR,
 // and a final line end starts no further line.

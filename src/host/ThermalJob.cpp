@@ -14,8 +14,9 @@ constexpr QLatin1Char CR('\r');
 // they are sent: band 2 before band 1 for descriptions and codes.
 const char *const DescriptionHeads[] = {"111100000760010", "111100000760137", "111100000760267",
                                         "111100001860010", "111100001860137", "111100001860267"};
-const char *const CodeHeads[] = {"1G1202000390035", "1G1202000390168", "1G1202000390290",
-                                 "1G1202001490035", "1G1202001490168", "1G1202001490290"};
+// A code record's head without its first two characters, the rotation and the symbology letter.
+const char *const CodeHeadTails[] = {"1202000390035", "1202000390168", "1202000390290",
+                                     "1202001490035", "1202001490168", "1202001490290"};
 const char *const PriceHeadsBand1[] = {"121202001150290", "121202001150168", "121202001150035"};
 const char *const PriceHeadsBand2[] = {"121202000050290", "121202000050168", "121202000050035"};
 const char *const DataColumns[] = {"020", "148", "278"};
@@ -23,6 +24,21 @@ constexpr int Band1Base = 1370;
 constexpr int Band2Base = 270;
 
 } // namespace
+
+ThermalJobValues ThermalJobValuesOf(const LabelSpec &label)
+{
+    ThermalJobValues values;
+    values.copies = label.copies;
+    values.description = label.description;
+    values.code = BarcodeText(label);
+    if (!label.additional.isEmpty()) {
+        values.additional = label.additional;
+        values.price = FormatMoney(label.price, 1);
+    }
+    if (const LabelStandardRow *row = StandardRow(label.standard))
+        values.symbology = row->thermalSymbology;
+    return values;
+}
 
 QString AdditionalDataRecords(const QStringList &lines, const QString &column, int base)
 {
@@ -46,8 +62,8 @@ QByteArray BuildThermalJob(const ThermalJobValues &v)
         s += QLatin1String(setup) + CR;
     for (const char *head : DescriptionHeads)
         s += QLatin1String(head) + v.description + CR;
-    for (const char *head : CodeHeads)
-        s += QLatin1String(head) + v.code + CR;
+    for (const char *tail : CodeHeadTails)
+        s += QLatin1String("1") + QLatin1Char(v.symbology) + QLatin1String(tail) + v.code + CR;
     if (!v.additional.isEmpty()) {
         for (int band = 0; band < 2; ++band) {
             for (const char *column : DataColumns)

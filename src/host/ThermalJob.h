@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/LabelSpec.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,12 @@ struct ThermalJobValues {
     QStringList additional; // the additional-data lines; none: no data and no price
     QString price;          // the price text of the labels with additional data
     int copies = 1;         // MinJobCopies..MaxJobCopies
+    char symbology = ThermalCodeSymbology; // the printer's letter for the code's symbology
 };
+
+// What the thermal printer prints of a label: its description, code text, copies, and the
+// additional lines with the price when there are lines. An error of the code text propagates.
+ThermalJobValues ThermalJobValuesOf(const LabelSpec &label);
 
 // The records of the additional-data lines of one label column, in line order: line c at row
 // (base - 100 c) / 10, each ending in CR. A line whose row would fall below the label is left
