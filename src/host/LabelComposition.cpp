@@ -79,6 +79,18 @@ void paintLabel(const LabelSpec &label, QPaintDevice &device, TBarcode &bar, boo
     }
 }
 
+// The label without what the composition never reads.
+LabelSpec pictureOf(LabelSpec label)
+{
+    label.price = 0;
+    label.copies = 0;
+    label.reference.clear();
+    label.colourDescription.clear();
+    label.group.clear();
+    label.supplier.clear();
+    return label;
+}
+
 } // namespace
 
 int UnitsToPixels(int units)
@@ -148,6 +160,11 @@ QImage ComposeLabelImage(const LabelSpec &label, TBarcode &bar)
     QImage scratch(1, 1, QImage::Format_RGB32);
     ComposeLabel(label, image.isNull() ? static_cast<QPaintDevice &>(scratch) : image, bar);
     return image;
+}
+
+bool ComposesAlike(const LabelSpec &a, const LabelSpec &b)
+{
+    return pictureOf(a) == pictureOf(b);
 }
 
 } // namespace kv

@@ -44,4 +44,8 @@ void ComposeLabel(const LabelSpec &label, QPaintDevice &device, TBarcode &bar);
 // the out-of-resources error before `bar` is touched.
 QImage ComposeLabelImage(const LabelSpec &label, TBarcode &bar);
 
+// Whether two labels compose the same picture: they differ at most in what only the label
+// printers' jobs read (the price's value, the copies, the tag templates' texts).
+bool ComposesAlike(const LabelSpec &a, const LabelSpec &b);
+
 } // namespace kv

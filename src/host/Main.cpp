@@ -397,7 +397,7 @@ void TMainBarcode::BMakeBarCodeClick()
 
 bool TMainBarcode::LabelOutdated() const
 {
-    return composedFrom_ != LabelSpecOf(*this);
+    return !composedFrom_ || !ComposesAlike(*composedFrom_, LabelSpecOf(*this));
 }
 
 void TMainBarcode::Button2Click()
