@@ -222,7 +222,7 @@ TEST(ComposeLabel, ErrorsComeBeforeAnythingIsKept)
     ASSERT_EQ(sink->messages.size(), 1);
     EXPECT_EQ(sink->messages[0].text, QStringLiteral(" A referencia alpha numerica não pode conter letras"));
     label.size.clear(); // the letters reach the engine
-    EXPECT_THROW(ComposeLabelImage(label, bar), Exception);
+    EXPECT_THROW(ComposeLabelImage(label, bar), bc::BarcodeError);
     EXPECT_EQ(sink->messages.size(), 1);
     label.printCode = false;
     EXPECT_TRUE(ComposeLabelImage(label, bar).isNull());
