@@ -2,6 +2,7 @@
 
 #include "host/Conf.h"
 #include "host/ImpBarCode.h"
+#include "host/LabelComposition.h"
 #include "host/Main.h"
 #include "host/PortDelivery.h"
 #include "host/TagTemplate.h"
