@@ -9,7 +9,9 @@ namespace kv {
 
 using ShowKvBarcodeFunction = void (*)(const KvVariant *);
 
-inline constexpr char kLibraryFileName[] = "libZa_Zavevoz.so";
+// The library by its SONAME, which a runtime-only install has (the bare .so is the development
+// link).
+inline constexpr char kLibraryFileName[] = KV_LIBRARY_SONAME;
 
 // The files tried before the loader's own search: beside the program, then in ../lib and
 // ../lib/x86_64-linux-gnu of its folder.

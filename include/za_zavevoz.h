@@ -1,14 +1,21 @@
 /* Za Zavevoz: barcode label dialog for retail merchandise applications.
  *
- * A host loads libZa_Zavevoz.so and calls ShowKvBarcode with a parameter block of twelve
+ * A host loads libZa_Zavevoz.so.1 and calls ShowKvBarcode with a parameter block of twelve
  * variants that describe one product. The call opens the modal label dialog and returns when
- * the operator closes it.
+ * the operator closes it; ShowKvBarcodeResult then tells how it ended.
  *
  * Parameter block layout (x86_64):
  *
- *   offset -8  int32_t  reference count (-1: a constant block that is never touched)
+ *   offset -8  int32_t  reference count
  *   offset -4  int32_t  element count (at least 12; extra elements are ignored)
  *   offset  0  KvVariant elements[count]      <- the argument points here
+ *
+ * The reference count: -1 marks a constant block, which the library only reads, so the block
+ * may lie in read-only memory. Any other count is raised by one (atomically) when the call
+ * begins and lowered by one before it returns, also when the call fails; the block and its
+ * texts must stay valid for the whole call, and the library never frees them. A host that
+ * builds a fresh block for each call simply sets -1. The texts' own reference counts are only
+ * read.
  *
  * Each element is 16 bytes: the type code in bytes 0-1, the value from byte 8.
  * Type codes: KV_VT_* below. KV_VT_STRING (single-byte text, UTF-8 when valid, else
@@ -75,11 +82,40 @@ typedef struct KvVariant {
 
 #define KV_PARAM_SLOTS 12
 
-/* Opens the label dialog for one product; blocks until it is closed. */
+/* How the calling thread's last ShowKvBarcode call ended (ShowKvBarcodeResult). */
+enum {
+    KV_RESULT_NO_CALL = 0,       /* this thread has not called ShowKvBarcode yet */
+    KV_RESULT_CLOSED = 1,        /* the operator closed the dialog without printing */
+    KV_RESULT_PRINTED = 2,       /* "Imprimir" sent at least one job, then the dialog was closed */
+    KV_RESULT_NO_DISPLAY = 3,    /* no display for the dialog: nothing was shown */
+    KV_RESULT_REFUSED_BLOCK = 4, /* the block was refused (null, too short, a value that does
+                                    not convert): nothing was shown */
+    KV_RESULT_WRONG_THREAD = 5,  /* called from a thread other than the dialog's: refused */
+    KV_RESULT_ERROR = 6          /* another error ended the call */
+};
+
 #if defined(__GNUC__)
-__attribute__((visibility("default")))
+#define ZA_ZAVEVOZ_EXPORT __attribute__((visibility("default")))
+#else
+#define ZA_ZAVEVOZ_EXPORT
 #endif
-void ShowKvBarcode(const KvVariant *params);
+
+/* Opens the label dialog for one product; blocks until it is closed. Failures are reported to
+ * the operator (or on standard error without a display) and the call returns; it never ends
+ * the host's process.
+ *
+ * Threads: the dialog runs on one thread for the life of the process: the thread of a Qt
+ * host's own QApplication, else the thread that made the first call. A call from any other
+ * thread is refused at once with a line on standard error and returns; the right thread may
+ * call again at any time.
+ *
+ * Locale: the library creates its own QApplication when the host has none, which sets the
+ * process's locale from the environment; every LC_ category and the C++ global locale are
+ * back as they were when the call returns. */
+ZA_ZAVEVOZ_EXPORT void ShowKvBarcode(const KvVariant *params);
+
+/* How the calling thread's last ShowKvBarcode call ended: one of KV_RESULT_*. */
+ZA_ZAVEVOZ_EXPORT int32_t ShowKvBarcodeResult(void);
 
 #ifdef __cplusplus
 }

@@ -10,8 +10,11 @@
   the library reads (za_zavevoz.h), so this unit builds that block from the values in memory of
   its own, calls the export and frees the block when the call returns.
 
-  The unit links libZa_Zavevoz.so: compile the host with -Fu<this folder> and, when the library
-  is not in the linker's path, -Fl<its folder>.
+  After the call, ShowKvBarcodeResult tells how it ended (kvResult* below).
+
+  The unit links libZa_Zavevoz.so: compile the host with -Fu<this folder>, -FU<a folder of
+  yours> for the compiled unit (this folder is the installation's, not the host's) and, when the
+  library is not in the linker's path, -Fl<its folder>.
 
   Slots: 0 description, 1 product code, 2 additional data (one item per line), 3 price,
   4 width of the size part of a Code 128 code, 5 merchandise group, 6 supplier,
@@ -50,6 +53,15 @@ const
   kvVtString = $100; { single-byte text: UTF-8 }
   kvVtUString = $102;
 
+  { How the calling thread's last call ended (ShowKvBarcodeResult). }
+  kvResultNoCall = 0;       { this thread has not called ShowKvBarcode yet }
+  kvResultClosed = 1;       { the operator closed the dialog without printing }
+  kvResultPrinted = 2;      { "Imprimir" sent at least one job, then the dialog was closed }
+  kvResultNoDisplay = 3;    { no display for the dialog: nothing was shown }
+  kvResultRefusedBlock = 4; { the block was refused (a value that does not convert) }
+  kvResultWrongThread = 5;  { called from a thread other than the dialog's: refused }
+  kvResultError = 6;        { another error ended the call }
+
 type
   { One element of the block: 16 bytes, the type code in bytes 0-1, the value from byte 8. }
   TKvVariant = packed record
@@ -78,6 +90,10 @@ procedure ShowKvBarcodeBlock(Params: PKvVariant); cdecl; external ZaZavevozLibra
   A value of any other kind raises EKvParamBlock before the call. The library runs with the
   floating-point exceptions masked, as C code expects, and the host's mask is back on return. }
 procedure ShowKvBarcode(const Params: array of Variant);
+
+{ How the calling thread's last call of the library ended: one of kvResult*. A call that raised
+  EKvParamBlock never reached the library and leaves it as it was. }
+function ShowKvBarcodeResult: LongInt; cdecl; external ZaZavevozLibrary name 'ShowKvBarcodeResult';
 
 implementation
 

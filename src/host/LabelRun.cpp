@@ -47,7 +47,7 @@ void EnsureApplication()
     }
     // Qt would end the host's process when its platform cannot start.
     if (const QString problem = GuiPlatformUnavailable(); !problem.isEmpty())
-        throw Exception(QStringLiteral("No display for the label dialog (%1)").arg(problem));
+        throw ENoDisplay(QStringLiteral("No display for the label dialog (%1)").arg(problem));
     static int argc = 1;
     static char name[] = "Za_Zavevoz";
     static char *argv[] = {name, nullptr};
@@ -98,21 +98,23 @@ std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params)
     return dialog;
 }
 
-void ShowLabelDialog(const KvVariant *params)
+LabelDialogEnd ShowLabelDialog(const KvVariant *params)
 {
     std::unique_ptr<TMainBarcode> dialog = CreateLabelDialog(params);
     // The version gate of a path manager may have ended the application while the dialog was made.
     if (ApplicationTerminated())
-        return;
+        return LabelDialogEnd::Terminated;
     // Unattended use waits for no operator: once shown, the dialog closes as "Sair" closes it.
     if (!messageSink().attended())
         QTimer::singleShot(0, dialog.get(), [shown = dialog.get()] { shown->close(); });
     dialog->exec();
+    const bool printed = dialog->Printed;
     // The configuration dialog was only hidden, its settings saved; it goes with the dialog.
     dialog.reset();
     // A host may end as soon as the call returns: a label still on its way to a network printer
     // gets there first.
     WaitForNetworkDeliveries(NetworkDeliveryWaitMs);
+    return printed ? LabelDialogEnd::Printed : LabelDialogEnd::Closed;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Exceptions.h"
+
 #include <za_zavevoz.h>
 
 #include <QString>
@@ -10,17 +12,30 @@ namespace kv {
 
 class TMainBarcode;
 
+// No display for the label dialog: Qt's platform cannot start.
+class ENoDisplay : public Exception {
+    using Exception::Exception;
+};
+
 // Creates the process's QApplication on the first call when the host has none (a Qt host's
-// own is used as it is) and registers the standard classes once.
+// own is used as it is) and registers the standard classes once. Throws ENoDisplay when there
+// is no display for one.
 void EnsureApplication();
 
 // Creates the label dialog, restores its settings and writes the twelve slots into it. A slot
 // that does not convert throws; the dialog is then released unshown.
 std::unique_ptr<TMainBarcode> CreateLabelDialog(const KvVariant *params);
 
+// How a shown label dialog ended.
+enum class LabelDialogEnd {
+    Closed,    // closed without a print
+    Printed,   // closed after "Imprimir" sent at least one job
+    Terminated // the application was ended while the dialog was made (the version gate)
+};
+
 // The export's work: the dialog created and filled, shown modally, then released with the
 // configuration dialog it created.
-void ShowLabelDialog(const KvVariant *params);
+LabelDialogEnd ShowLabelDialog(const KvVariant *params);
 
 // What a script asks of the label dialog when no operator is there.
 struct LabelBatch {

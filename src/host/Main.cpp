@@ -411,7 +411,9 @@ void TMainBarcode::Button2Click()
         PrintThermalJob();
     else if (type == TagTemplateType)
         PrintTagTemplate();
-    // "Zebra" has no job of its own and prints nothing, as any unknown type.
+    else
+        return; // "Zebra" has no job of its own and prints nothing, as any unknown type.
+    Printed = true;
 }
 
 void TMainBarcode::BConfigClick()

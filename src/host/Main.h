@@ -81,6 +81,10 @@ public:
     // dialog goes on at once.
     bool WaitForDelivery = false;
 
+    // Set once "Imprimir" has sent a job to its printer or port (a sheet's preview counts): the
+    // export tells the host.
+    bool Printed = false;
+
     // The last composed label image; null until the first composition.
     QImage FLabelBitmap;
 

@@ -143,7 +143,8 @@ TEST(HostProgram, TheLibraryBesideTheProgramComesFirstAndItsLoadErrorIsReported)
     ASSERT_TRUE(dir.isValid());
     const QString program = dir.filePath(QStringLiteral("za-zavevoz"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(KV_HOST_PROGRAM), program));
-    const QString library = dir.filePath(QStringLiteral("libZa_Zavevoz.so"));
+    // By its SONAME, as a runtime-only install has it.
+    const QString library = dir.filePath(QStringLiteral("libZa_Zavevoz.so.1"));
     {
         QFile f(library);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,11 +1,11 @@
 // The README's C and Pascal examples, taken from the README at test time, compiled as a host
-// compiles them and run against the built library, and its plug-in build command run against an
-// installed layout, so that the examples a user copies cannot go stale.
+// compiles them (the Pascal one with the README's own command) and run against the built library,
+// and its plug-in build command run against an installed layout, so that the examples a user
+// copies cannot go stale.
 #include "data/KvCallDll.h"
 #include "platform/core/Controls.h"
 #include "support/CompanyChain.h"
 #include "support/ExternalTools.h"
-#include "support/FreePascal.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -14,9 +14,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +110,30 @@ void expectProductSaved(const QByteArray &settings)
     EXPECT_TRUE(settings.contains("\neBarCode_Text=789123456789\n")) << settings.toStdString();
 }
 
+// The command under the README's Pascal example.
+QString readmePascalCommand()
+{
+    const QString readme = QString::fromUtf8(readBytes(QStringLiteral(KV_README_FILE)));
+    static const QRegularExpression command(QStringLiteral("```pascal\\n.*?```\\n\\n    ([^\\n]*fpc [^\\n]*)\\n"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return command.match(readme).captured(1);
+}
+
+// A folder's entries, to show that a command left it as it was.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The runtime package: the library by its SONAME alone, without the development link.
+QString runtimeOnlyLibraryFolder(const QTemporaryDir &work)
+{
+    const QString folder = work.filePath(QStringLiteral("runtime-lib"));
+    EXPECT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KV_LIBRARY_FILE), folder + QStringLiteral("/libZa_Zavevoz.so.1")));
+    return folder;
+}
+
 TEST(ReadmeExample, CompilesAndFillsTheDialogFromItsSlots)
 {
     QTemporaryDir work;
@@ -122,7 +149,9 @@ TEST(ReadmeExample, CompilesAndFillsTheDialogFromItsSlots)
                      QStringList{QStringLiteral("-I" KV_INCLUDE_DIR), source, QStringLiteral("-o"), program} +
                      QProcess::splitCommand(QStringLiteral(KV_C_LIBS)));
     ASSERT_TRUE(built.ended && built.status == 0) << built.output.toStdString();
-    expectProductSaved(runExample(program));
+    QProcessEnvironment runtimeOnly;
+    runtimeOnly.insert(QStringLiteral("LD_LIBRARY_PATH"), runtimeOnlyLibraryFolder(work));
+    expectProductSaved(runExample(program, runtimeOnly));
 }
 
 TEST(ReadmeExample, PascalCompilesWithTheUnitAndFillsTheDialogFromItsSlots)
@@ -130,22 +159,57 @@ TEST(ReadmeExample, PascalCompilesWithTheUnitAndFillsTheDialogFromItsSlots)
     KV_REQUIRE_TOOL("fpc") << "; Debian package fp-compiler";
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QString source = writeReadmeExample(work, QStringLiteral("pascal"), QStringLiteral("example.pas"));
+    writeReadmeExample(work, QStringLiteral("pascal"), QStringLiteral("example.pas"));
+    QString command = readmePascalCommand();
+    ASSERT_TRUE(command.contains(QLatin1String("-Fu/usr/local/include"))) << command.toStdString();
+    ASSERT_TRUE(command.contains(QLatin1String("-Fl/usr/local/lib"))) << command.toStdString();
+
+    // The installed include folder, which is not the user's to write, and the built library.
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString include = prefix.filePath(QStringLiteral("include"));
+    ASSERT_TRUE(QDir().mkpath(include));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_INCLUDE_DIR "/za_zavevoz.pas"), include + QStringLiteral("/za_zavevoz.pas")));
+    const QFileDevice::Permissions readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(prefix.path(), readOnlyFolder | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(include, readOnlyFolder));
+    const QStringList installed = entriesOf(include);
+    command.replace(QLatin1String("-Fu/usr/local/include"), QStringLiteral("-Fu") + include);
+    command.replace(QLatin1String("-Fl/usr/local/lib"),
+                    QStringLiteral("-Fl") + QFileInfo(QStringLiteral(KV_LIBRARY_FILE)).absolutePath());
+
     // A sanitized library leaves the sanitizers' runtime to the program, which fpc cannot link
     // in: the program starts with the runtime preloaded instead.
-    QStringList options;
     QProcessEnvironment runtime;
     QStringList unset;
     if (!QStringLiteral(KV_SANITIZER_RUNTIME).isEmpty()) {
-        options << QStringLiteral("-k--allow-shlib-undefined");
+        command += QStringLiteral(" -k--allow-shlib-undefined");
         runtime.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KV_SANITIZER_RUNTIME));
         // With the runtime preloaded into a program that fpc started, libcups's printer browsing
         // (avahi) blocks for good on the C library's locale lock; the test's private CUPS
         // scheduler is left out of this run so that no browsing starts.
         unset << QStringLiteral("CUPS_SERVER") << QStringLiteral("CUPS_SERVERROOT");
     }
-    const FpcRun built = compilePascal(source, work.path(), options);
-    ASSERT_TRUE(built.built) << built.output.toStdString();
+    // Run by root, the command runs as "nobody", whom the read-only folder refuses as it refuses
+    // any user; either way it must leave that folder as it was.
+    QStringList asUser;
+    if (geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+        ASSERT_EQ(chown(QFile::encodeName(work.path()).constData(), 65534, 65534), 0);
+        asUser = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                  QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    }
+    QProcess fpc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), work.path());
+    fpc.setProcessEnvironment(env);
+    fpc.setWorkingDirectory(work.path());
+    const QStringList shell{QStringLiteral("sh"), QStringLiteral("-c"), command};
+    const QStringList line = asUser + shell;
+    const Finished built = runToEnd(fpc, line.first(), line.mid(1));
+    ASSERT_TRUE(built.ended && built.status == 0) << command.toStdString() << "\n" << built.output.toStdString();
+    EXPECT_EQ(entriesOf(include), installed);
     const QByteArray settings = runExample(work.filePath(QStringLiteral("example")), runtime, unset);
     expectProductSaved(settings);
     EXPECT_TRUE(settings.contains("\neGrade_Text=M\n")) << settings.toStdString();

@@ -1,8 +1,9 @@
 // A host written in Free Pascal: the za_zavevoz unit and the host's code (tests/support/
 // pascal_host.pas) compiled with fpc on the spot into a small library that this process loads,
 // so that the dialog the Pascal call opens can be read here. The library is linked with
-// libZa_Zavevoz.so as a host links it; this program exports its own ShowKvBarcode, which the
-// dynamic linker binds first, so the call reaches the export compiled into this program.
+// libZa_Zavevoz.so as a host links it; this program exports its own ShowKvBarcode and
+// ShowKvBarcodeResult, which the dynamic linker binds first, so the calls reach the exports
+// compiled into this program.
 #include "host/LabelRun.h"
 #include "support/CompanyChain.h"
 #include "support/ExternalTools.h"
@@ -32,7 +33,8 @@ namespace {
 enum PascalProduct { PriceAsDouble, PriceAsCurrency, OtherKinds, ArrayInSlot2, ObjectInSlot9 };
 
 // Returns a Pascal LongBool: 0 or -1.
-using SendProduct = int32_t (*)(int32_t product, char *message, int32_t messageSize, intptr_t *heapKept);
+using SendProduct = int32_t (*)(int32_t product, char *message, int32_t messageSize, intptr_t *heapKept,
+                                int32_t *lastResult);
 
 // What the dialog shows of the twelve slots.
 struct Slots {
@@ -81,13 +83,15 @@ SendProduct compilePascalHost()
     return send;
 }
 
-// What one call of the Pascal host left: the exception it raised, the bytes the unit kept, and
-// whether the Pascal program's floating-point exception mask was back after the call.
+// What one call of the Pascal host left: the exception it raised, the bytes the unit kept,
+// whether the Pascal program's floating-point exception mask was back after the call, and what
+// ShowKvBarcodeResult said then.
 struct PascalCall {
     bool shown;
     QString exception;
     intptr_t heapKept;
     bool maskRestored;
+    int32_t result;
 };
 
 class PascalHostTest : public ::testing::Test {
@@ -105,10 +109,11 @@ protected:
     {
         char message[512];
         intptr_t heapKept = -1;
+        int32_t result = -1;
         bool maskRestored = false;
         const bool shown = whileDialogOpen(
-            [&] { maskRestored = send(product, message, sizeof message, &heapKept) != 0; }, whileOpen);
-        return {shown, QString::fromUtf8(message), heapKept, maskRestored};
+            [&] { maskRestored = send(product, message, sizeof message, &heapKept, &result) != 0; }, whileOpen);
+        return {shown, QString::fromUtf8(message), heapKept, maskRestored, result};
     }
 
     ScopedWindowsDir dir;
@@ -136,6 +141,7 @@ TEST_F(PascalHostTest, FamilysProductArrivesInEverySlot)
         EXPECT_EQ(call.exception, QString());
         EXPECT_EQ(call.heapKept, 0);
         EXPECT_TRUE(call.maskRestored);
+        EXPECT_EQ(call.result, KV_RESULT_CLOSED);
         EXPECT_TRUE(sink->messages.isEmpty()) << sink->messages.value(0).text.toStdString();
         const Slots sent{QStringLiteral("CAMISA POLO ALGODÃO"),
                          QStringLiteral("7891234567895"),
@@ -201,9 +207,12 @@ TEST_F(PascalHostTest, ValueTheBlockCannotCarryRaisesBeforeTheCall)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.product);
+        const int32_t resultBefore = ShowKvBarcodeResult();
         const PascalCall call = callPascal(c.product);
         EXPECT_FALSE(call.shown);
         EXPECT_EQ(call.exception, QString::fromUtf8(c.exception));
+        // The library never saw the call.
+        EXPECT_EQ(call.result, resultBefore);
         EXPECT_EQ(call.heapKept, 0);
         EXPECT_TRUE(call.maskRestored);
         EXPECT_TRUE(sink->messages.isEmpty());

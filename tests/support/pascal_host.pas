@@ -72,10 +72,11 @@ begin
 end;
 
 { Sends a product. Message receives the text of the exception the call raised ('' for none),
-  HeapKept the bytes of this library's heap that the call left allocated. Returns whether the
-  host's floating-point exception mask, set to the one a Free Pascal program starts with, is the
-  same after the call. }
-function SendProduct(Product: LongInt; Message: PChar; MessageSize: LongInt; out HeapKept: PtrInt): LongBool; cdecl;
+  HeapKept the bytes of this library's heap that the call left allocated, LastResult what
+  ShowKvBarcodeResult says afterwards. Returns whether the host's floating-point exception mask,
+  set to the one a Free Pascal program starts with, is the same after the call. }
+function SendProduct(Product: LongInt; Message: PChar; MessageSize: LongInt; out HeapKept: PtrInt;
+  out LastResult: LongInt): LongBool; cdecl;
 var
   Params: TValues;
   Before: PtrUInt;
@@ -113,6 +114,7 @@ begin
   Before := GetFPCHeapStatus.CurrHeapUsed;
   Call;
   HeapKept := PtrInt(GetFPCHeapStatus.CurrHeapUsed - Before);
+  LastResult := ShowKvBarcodeResult;
   Result := GetExceptionMask = ProgramMask;
   SetExceptionMask([Low(TFPUException)..High(TFPUException)]);
 end;
