@@ -193,9 +193,9 @@ TEST_P(SqlDataSetTest, FailedPostKeepsTheEditsAndWritesNothing)
     q->Append();
     q->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("sem referência"));
     const QString error = errorOf([&] { q->Post(); });
-    // The database's own words (SQLite: "NOT NULL constraint failed: merc.refa").
-    EXPECT_TRUE(error.contains(QStringLiteral("null"), Qt::CaseInsensitive) &&
-                error.contains(QStringLiteral("refa")))
+    // In the user's words, then the database's own (SQLite: "NOT NULL constraint failed: merc.refa").
+    EXPECT_TRUE(error.startsWith(QStringLiteral("O campo \"refa\" é obrigatório: informe um valor antes de gravar.\n(")) &&
+                error.contains(QStringLiteral("null"), Qt::CaseInsensitive))
         << error.toStdString();
     EXPECT_EQ(q->State(), TDataSet::dsInsert);
     EXPECT_EQ(q->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("sem referência"));
