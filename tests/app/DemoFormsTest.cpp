@@ -202,6 +202,45 @@ TEST_F(DemoFormsTest, EscapeClosesTheWindowsAfterTheQuestionAboutUnsavedChanges)
     EXPECT_FALSE(demo->isVisible());
 }
 
+TEST_F(DemoFormsTest, ChoosingAnotherOrderAsksFirstToSaveTheItemsChanged)
+{
+    std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
+    std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+    auto *number = qobject_cast<TKvCodControl *>(orders->FindComponent(QStringLiteral("ECodPedido")));
+    auto *customer = qobject_cast<QWidget *>(orders->FindComponent(QStringLiteral("ECliente")));
+    auto *items = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")));
+    ASSERT_TRUE(number && customer && items);
+    orders->show();
+    orders->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(orders.get()));
+    customer->setFocus(Qt::TabFocusReason);
+    items->Append();
+    items->FieldByName(QStringLiteral("codpedido"))->setAsInteger(2);
+    items->FieldByName(QStringLiteral("item"))->setAsInteger(2);
+    items->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("Carteira"));
+    items->Post();
+    sink->messages.clear();
+    sink->answers = {true};
+    number->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(sink->messages.size(), 1);
+    EXPECT_EQ(sink->messages[0].text, QStringLiteral(" Deseja gravar as alterações ???"));
+    TQuery stored;
+    stored.setDatabaseName(QStringLiteral("Tovo"));
+    stored.setSQLText(QStringLiteral("select descricao from itenspedido where codpedido = 2 order by item"));
+    stored.Open();
+    stored.Last();
+    EXPECT_EQ(stored.RecordCount(), 2);
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Carteira"));
+    // Leaving the proposed new number declined goes back to order 2, its saved items read again;
+    // entering the number then asks nothing.
+    customer->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(sink->messages.size(), 2);
+    EXPECT_EQ(sink->messages[1].text, QStringLiteral(" Deseja Inserir um novo registro ????"));
+    EXPECT_EQ(items->RecordCount(), 2);
+    number->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(sink->messages.size(), 2);
+}
+
 TEST(DemoFormsOption, IsAFlagWithoutValue)
 {
     EXPECT_TRUE(parseHostOptions({QStringLiteral("--demo-forms")}).demoForms);
