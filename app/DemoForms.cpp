@@ -103,9 +103,10 @@ void ensureOrders(TDbConnection &connection)
                              {ScramblePassword(QStringLiteral("venda1"))});
     connection.ExecuteDirect(QStringLiteral("create table pedidos (codpedido integer primary key, cliente varchar(40))"));
     // The order window's work table "tmpitenspedido" is each session's own temporary copy.
-    connection.ExecuteDirect(QStringLiteral("create table itenspedido (codpedido integer, item integer, codigo integer, "
-                                            "descricao varchar(40), quantidade integer, preco numeric(12,2), "
-                                            "primary key (codpedido, item))"));
+    connection.ExecuteDirect(
+        QStringLiteral("create table itenspedido (codpedido integer, item integer, codigo integer, "
+                       "descricao varchar(40), quantidade integer, preco numeric(12,2), "
+                       "primary key (codpedido, item))"));
     connection.ExecuteDirect(QStringLiteral("insert into pedidos values (1, 'Ana Souza')"));
     connection.ExecuteDirect(QStringLiteral("insert into pedidos values (2, 'Bruno Lima')"));
     const char *const items[] = {"(1, 1, 1, 'Camisa polo azul marinho', 2, 89.90)",
@@ -221,8 +222,9 @@ std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow)
     items->AfterPost = items->AfterDelete = [itemsChanged](TDataSet *) { *itemsChanged = true; };
     items->AfterOpen = [itemsChanged](TDataSet *) { *itemsChanged = false; };
     auto modified = [orders, items, itemsChanged] {
-        return *itemsChanged || orders->State() == TDataSet::dsEdit || orders->State() == TDataSet::dsInsert ||
-               items->State() == TDataSet::dsEdit || items->State() == TDataSet::dsInsert;
+        return *itemsChanged || orders->State() == TDataSet::dsEdit ||
+               orders->State() == TDataSet::dsInsert || items->State() == TDataSet::dsEdit ||
+               items->State() == TDataSet::dsInsert;
     };
     auto saveOrder = [number, itemsChanged] {
         number->SaveWorkCopy();

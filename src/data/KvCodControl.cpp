@@ -32,10 +32,12 @@ bool sessionHasTable(TDbConnection &connection, const QString &name)
     QString sql;
     switch (connection.Engine()) {
     case TDbConnection::engSQLite:
-        sql = QStringLiteral("select 1 from sqlite_temp_master where type = 'table' and lower(name) = lower(?)");
+        sql = QStringLiteral(
+            "select 1 from sqlite_temp_master where type = 'table' and lower(name) = lower(?)");
         break;
     case TDbConnection::engPostgreSQL:
-        sql = QStringLiteral("select 1 from pg_class where relnamespace = pg_my_temp_schema() and relname = lower(?)");
+        sql = QStringLiteral(
+            "select 1 from pg_class where relnamespace = pg_my_temp_schema() and relname = lower(?)");
         break;
     case TDbConnection::engMySQL:
         return false;
@@ -205,8 +207,9 @@ void TKvCodControl::PrepareWorkTable()
         return;
     const QList<TTableColumn> columns = TableColumns(connection, detailTable);
     if (columns.isEmpty())
-        MsgAbortText(QStringLiteral("A tabela \"") + detailTable +
-                     QStringLiteral("\" não existe no banco de dados: não há onde ler os itens do documento."));
+        MsgAbortText(
+            QStringLiteral("A tabela \"") + detailTable +
+            QStringLiteral("\" não existe no banco de dados: não há onde ler os itens do documento."));
     // A temporary table is seen by its own session only and is found before the database's
     // tables, so a shared table of the same name (older databases have one) stays untouched.
     const QSqlDriver *driver = connection.SqlDatabase().driver();
@@ -214,7 +217,8 @@ void TKvCodControl::PrepareWorkTable()
     QList<std::pair<int, QString>> keyColumns;
     for (const TTableColumn &c : columns) {
         const QString name = driver->escapeIdentifier(c.Name, QSqlDriver::FieldName);
-        definitions.append((name + u' ' + c.TypeName).trimmed() + (c.NotNull ? QStringLiteral(" not null") : QString()));
+        definitions.append((name + u' ' + c.TypeName).trimmed() +
+                           (c.NotNull ? QStringLiteral(" not null") : QString()));
         if (c.KeyOrdinal > 0)
             keyColumns.append({c.KeyOrdinal, name});
     }
@@ -225,8 +229,8 @@ void TKvCodControl::PrepareWorkTable()
     if (!key.isEmpty())
         definitions.append(QStringLiteral("primary key (") + key.join(QStringLiteral(", ")) + u')');
     ExecuteStatement(connection,
-                     QStringLiteral("create temporary table if not exists ") + tmpTableName_ + QStringLiteral(" (") +
-                         definitions.join(QStringLiteral(", ")) + u')',
+                     QStringLiteral("create temporary table if not exists ") + tmpTableName_ +
+                         QStringLiteral(" (") + definitions.join(QStringLiteral(", ")) + u')',
                      {});
 }
 
@@ -249,8 +253,8 @@ void TKvCodControl::SaveWorkCopy()
     if (!db.transaction())
         RaiseSqlError(db.lastError());
     try {
-        ExecuteStatement(connection, QStringLiteral("delete from %1 where %2 = ?").arg(detailTable, codField_),
-                         number);
+        ExecuteStatement(connection,
+                         QStringLiteral("delete from %1 where %2 = ?").arg(detailTable, codField_), number);
         ExecuteStatement(connection,
                          QStringLiteral("insert into %1 (%2) select %2 from %3 where %4 = ?")
                              .arg(detailTable, list, tmpTableName_, codField_),

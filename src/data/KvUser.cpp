@@ -63,7 +63,8 @@ QString HashPassword(const QString &password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.constData(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw Exception(QStringLiteral("Não há memória para gravar a senha. Feche outros programas e tente de novo."));
+        throw Exception(
+            QStringLiteral("Não há memória para gravar a senha. Feche outros programas e tente de novo."));
     return QString::fromLatin1(out);
 }
 

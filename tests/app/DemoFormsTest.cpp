@@ -348,8 +348,9 @@ TEST_P(DemoFormsEngineTest, AnOrdersItemsStayTheClerksOwnAndGoBackToTheOrderWhen
     number->DoExit();
     EXPECT_EQ(items->RecordCount(), 2);
     // Another clerk's session loads order 2 into its work table meanwhile, as its window does.
-    db.exec(QStringLiteral("create temporary table tmpitenspedido (codpedido integer, item integer, codigo integer, "
-                           "descricao varchar(40), quantidade integer, preco numeric(12,2))"));
+    db.exec(QStringLiteral(
+        "create temporary table tmpitenspedido (codpedido integer, item integer, codigo integer, "
+        "descricao varchar(40), quantidade integer, preco numeric(12,2))"));
     db.exec(QStringLiteral("delete from tmpitenspedido"));
     db.exec(QStringLiteral("insert into tmpitenspedido select * from itenspedido where codpedido = 2"));
     items->Refresh();
@@ -365,9 +366,10 @@ TEST_P(DemoFormsEngineTest, AnOrdersItemsStayTheClerksOwnAndGoBackToTheOrderWhen
     EXPECT_EQ(db.rows(QStringLiteral("select count(*) from itenspedido where codpedido = 1")),
               QStringList{QStringLiteral("2")});
     save->click();
-    EXPECT_EQ(db.rows(QStringLiteral("select item, descricao from itenspedido where codpedido = 1 order by item")),
-              (QStringList{QStringLiteral("1|Camisa polo azul marinho"), QStringLiteral("2|Cinto de couro"),
-                           QStringLiteral("3|Sapato social preto")}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral("select item, descricao from itenspedido where codpedido = 1 order by item")),
+        (QStringList{QStringLiteral("1|Camisa polo azul marinho"), QStringLiteral("2|Cinto de couro"),
+                     QStringLiteral("3|Sapato social preto")}));
     EXPECT_EQ(db.rows(QStringLiteral("select count(*) from itenspedido where codpedido = 2")),
               QStringList{QStringLiteral("1")});
     EXPECT_TRUE(sink->messages.isEmpty());

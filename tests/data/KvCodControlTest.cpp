@@ -131,7 +131,8 @@ protected:
         db.exec(QStringLiteral("insert into itens values (110, 2, 'Cinto')"));
         db.exec(QStringLiteral("insert into itens values (120, 1, 'Sapato')"));
         db.exec(QStringLiteral("insert into tmpitens values (99, 1, 'velho')"));
-        writeBytes(db.folder() + QStringLiteral("/Aliases.ini"), db.aliasSection(QStringLiteral("Loja")).toUtf8());
+        writeBytes(db.folder() + QStringLiteral("/Aliases.ini"),
+                   db.aliasSection(QStringLiteral("Loja")).toUtf8());
         window = std::make_unique<OrderWindow>(db.folder(), QStringLiteral("Loja"));
         pedidos = window->pedidos;
         itens = window->itens;
@@ -274,10 +275,11 @@ TEST_P(KvCodControlTest, TwoClerksOnDifferentOrdersEachKeepTheirOwnItemsAndSaveT
     second.open(110);
     EXPECT_EQ(second.workItems().size(), 3);
     EXPECT_EQ(workItems().size(), 3);
-    EXPECT_EQ(db.rows(QStringLiteral("select codpedido, item, descricao from itens order by codpedido, item")),
-              (QStringList{QStringLiteral("110|1|Camisa"), QStringLiteral("110|2|Cinto"),
-                           QStringLiteral("110|3|Gravata"), QStringLiteral("120|1|Sapato"),
-                           QStringLiteral("120|2|Meia")}));
+    EXPECT_EQ(
+        db.rows(QStringLiteral("select codpedido, item, descricao from itens order by codpedido, item")),
+        (QStringList{QStringLiteral("110|1|Camisa"), QStringLiteral("110|2|Cinto"),
+                     QStringLiteral("110|3|Gravata"), QStringLiteral("120|1|Sapato"),
+                     QStringLiteral("120|2|Meia")}));
     // An item removed from the work copy is removed by saving; the shared table of the work
     // table's name was never touched.
     window->itens->First();

@@ -601,7 +601,8 @@ TEST(DataAwareDateEdit, WritesTheDateNullWhenEmptiedAndRefusesWhatIsNoDate)
     EXPECT_TRUE(table.field("quando")->IsNull());
     ASSERT_EQ(sink->messages.size(), 1);
     EXPECT_EQ(sink->messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(sink->messages[0].text, QStringLiteral("\"31/02/2024\" não é uma data válida. Corrija a data ou apague-a."));
+    EXPECT_EQ(sink->messages[0].text,
+              QStringLiteral("\"31/02/2024\" não é uma data válida. Corrija a data ou apague-a."));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == date; })); // back to the date
 }
 

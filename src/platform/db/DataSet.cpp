@@ -205,7 +205,8 @@ void TDataSet::WriteCell(TField *field, const QVariant &data)
         DatabaseError(notEditing());
     if (dataKind && field->readOnly_)
         DatabaseError(
-            QStringLiteral("O campo \"%1\" é somente para consulta: seu valor não pode ser alterado.").arg(field->DisplayName()));
+            QStringLiteral("O campo \"%1\" é somente para consulta: seu valor não pode ser alterado.")
+                .arg(field->DisplayName()));
     if (field->fieldKind_ == TField::fkLookup) {
         // Choosing a shown value sets the key fields from the lookup row that holds it.
         TDataSet *lookup = field->lookupDataSet_;
@@ -604,8 +605,8 @@ void TDataSet::CheckRequiredFields()
 {
     for (TField *f : std::as_const(fields_))
         if (f->fieldKind_ == TField::fkData && f->required_ && !f->readOnly_ && f->IsNull())
-            DatabaseError(
-                QStringLiteral("O campo \"%1\" é obrigatório: informe um valor antes de gravar.").arg(f->DisplayName()));
+            DatabaseError(QStringLiteral("O campo \"%1\" é obrigatório: informe um valor antes de gravar.")
+                              .arg(f->DisplayName()));
 }
 
 void TDataSet::Post()

@@ -780,7 +780,8 @@ void TDBDateEdit::writeField()
     }
     const QDate date = Date();
     if (!date.isValid())
-        throw EConvertError(QStringLiteral("\"%1\" não é uma data válida. Corrija a data ou apague-a.").arg(displayText()));
+        throw EConvertError(
+            QStringLiteral("\"%1\" não é uma data válida. Corrija a data ou apague-a.").arg(displayText()));
     field->setAsDateTime(QDateTime(date, QTime(0, 0)));
 }
 

@@ -109,17 +109,21 @@ QString RefusedWriteMessage(const EDatabaseError &error, bool deleting,
     const QString fields = columns.join(QStringLiteral(", "));
     QString words;
     if (is({"23505", "1062"}, "UNIQUE constraint failed"))
-        words = fields.isEmpty() ? QStringLiteral("Já existe um registro com estes valores. Altere-os e grave de novo.")
-                                 : QStringLiteral("Já existe um registro com o mesmo valor em %1. Altere-o e grave de novo.")
-                                       .arg(fields);
+        words =
+            fields.isEmpty()
+                ? QStringLiteral("Já existe um registro com estes valores. Altere-os e grave de novo.")
+                : QStringLiteral("Já existe um registro com o mesmo valor em %1. Altere-o e grave de novo.")
+                      .arg(fields);
     else if (is({"23502", "1048"}, "NOT NULL constraint failed"))
         words = QStringLiteral("O campo %1 é obrigatório: informe um valor antes de gravar.")
                     .arg(fields.isEmpty() ? QStringLiteral("indicado abaixo") : fields);
     else if (is({"23503", "1451", "1452"}, "FOREIGN KEY constraint failed"))
-        words = deleting ? QStringLiteral("Este registro não pode ser excluído: outros registros se referem a ele. "
-                                          "Exclua-os ou altere-os antes.")
-                         : QStringLiteral("Um código informado não existe no cadastro a que se refere. Confira os "
-                                          "códigos e grave de novo.");
+        words =
+            deleting
+                ? QStringLiteral("Este registro não pode ser excluído: outros registros se referem a ele. "
+                                 "Exclua-os ou altere-os antes.")
+                : QStringLiteral("Um código informado não existe no cadastro a que se refere. Confira os "
+                                 "códigos e grave de novo.");
     else if (is({"22001", "1406"}, nullptr))
         words = QStringLiteral("Um texto é mais longo do que o campo permite. Encurte-o e grave de novo.");
     if (words.isEmpty())

@@ -14,8 +14,9 @@ namespace {
 
 QString recordChanged()
 {
-    return QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize para ver a "
-                          "versão atual.");
+    return QStringLiteral(
+        "Este registro foi excluído ou alterado por outro usuário. Cancele e atualize para ver a "
+        "versão atual.");
 }
 
 int indexOfName(const QList<TFieldDef> &defs, const QString &name)
@@ -299,10 +300,11 @@ void TSqlDataSet::CheckOneRecord(const QString &where, const QList<QVariant> &va
     if (count == 0)
         DatabaseError(recordChanged());
     if (count > 1)
-        DatabaseError(QStringLiteral("Este registro não pode ser gravado: há %1 outro(s) com os mesmos valores e "
-                                     "nada os distingue. Cancele e peça uma chave primária para a tabela a quem "
-                                     "cuida do banco de dados.")
-                          .arg(count - 1));
+        DatabaseError(
+            QStringLiteral("Este registro não pode ser gravado: há %1 outro(s) com os mesmos valores e "
+                           "nada os distingue. Cancele e peça uma chave primária para a tabela a quem "
+                           "cuida do banco de dados.")
+                .arg(count - 1));
 }
 
 void TSqlDataSet::CheckUnchanged(const QList<int> &defs, const TRecordValues &old) const
@@ -323,7 +325,8 @@ void TSqlDataSet::CheckUnchanged(const QList<int> &defs, const TRecordValues &ol
         DatabaseError(recordChanged());
     for (int k = 0; k < defs.size(); ++k)
         if (!sameData(NormalizeColumn(defs[k], q.value(k)), old[defs[k]]))
-            DatabaseError(QStringLiteral("Outro usuário alterou este registro. Cancele e atualize para ver a versão atual."));
+            DatabaseError(QStringLiteral(
+                "Outro usuário alterou este registro. Cancele e atualize para ver a versão atual."));
 }
 
 void TSqlDataSet::ReadBack(QSqlQuery &query, TRecordValues &values) const

@@ -194,7 +194,8 @@ TEST_P(SqlDataSetTest, FailedPostKeepsTheEditsAndWritesNothing)
     q->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("sem referência"));
     const QString error = errorOf([&] { q->Post(); });
     // In the user's words, then the database's own (SQLite: "NOT NULL constraint failed: merc.refa").
-    EXPECT_TRUE(error.startsWith(QStringLiteral("O campo \"refa\" é obrigatório: informe um valor antes de gravar.\n(")) &&
+    EXPECT_TRUE(error.startsWith(
+                    QStringLiteral("O campo \"refa\" é obrigatório: informe um valor antes de gravar.\n(")) &&
                 error.contains(QStringLiteral("null"), Qt::CaseInsensitive))
         << error.toStdString();
     EXPECT_EQ(q->State(), TDataSet::dsInsert);
@@ -219,7 +220,9 @@ TEST_P(SqlDataSetTest, FailedPostKeepsTheEditsAndWritesNothing)
     db.exec(QStringLiteral("delete from merc where refa = 'ABC-1'"));
     q->Edit();
     q->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("fantasma"));
-    EXPECT_EQ(errorOf([&] { q->Post(); }), QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize para ver a versão atual."));
+    EXPECT_EQ(errorOf([&] { q->Post(); }),
+              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize "
+                             "para ver a versão atual."));
     EXPECT_EQ(q->State(), TDataSet::dsEdit);
 }
 
@@ -272,10 +275,12 @@ TEST_P(SqlDataSetTest, EditsOfARecordAnotherUserChangedAreRefusedAndWriteNothing
     mine->setRecNo(2);
     set(*mine, "descricao", QStringLiteral("fantasma"));
     EXPECT_EQ(errorOf([&] { mine->Post(); }),
-              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize para ver a versão atual."));
+              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize "
+                             "para ver a versão atual."));
     mine->Cancel();
     EXPECT_EQ(errorOf([&] { mine->Delete(); }),
-              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize para ver a versão atual."));
+              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize "
+                             "para ver a versão atual."));
 
     // A delete goes by the key: the record they changed goes.
     mine->Last();
@@ -288,18 +293,21 @@ TEST_P(SqlDataSetTest, QueriesThatAreNotLiveRefuseEdits)
     auto plain = query(QStringLiteral("select * from merc"));
     plain->Open();
     EXPECT_FALSE(plain->CanModify());
-    EXPECT_EQ(errorOf([&] { plain->Edit(); }), QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
+    EXPECT_EQ(errorOf([&] { plain->Edit(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
 
     auto join =
         query(QStringLiteral("select m.refa, n.descricao from merc m, merc n where m.id = n.id"), true);
     join->Open();
-    EXPECT_EQ(errorOf([&] { join->Append(); }), QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
+    EXPECT_EQ(errorOf([&] { join->Append(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
 
     TReadOnlyQuery ro;
     ro.setConnection(connection.get());
     ro.setSQLText(QStringLiteral("select * from merc"));
     ro.Open();
-    EXPECT_EQ(errorOf([&] { ro.Delete(); }), QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
+    EXPECT_EQ(errorOf([&] { ro.Delete(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
     EXPECT_EQ(ro.RecordCount(), 3);
 }
 
@@ -309,7 +317,8 @@ TEST_P(SqlDataSetTest, LiveRowsThatCannotNameOneRecordAreNeverWrittenToMany)
     auto keyless = query(QStringLiteral("select refa, descricao from merc"), true);
     keyless->Open();
     EXPECT_FALSE(keyless->CanModify());
-    EXPECT_EQ(errorOf([&] { keyless->Edit(); }), QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
+    EXPECT_EQ(errorOf([&] { keyless->Edit(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
 
     // A table without a key: a record shared by equal twins is refused, a unique one is written.
     db.exec(QStringLiteral("create table twin (nome varchar(10), qtd integer)"));
@@ -321,12 +330,16 @@ TEST_P(SqlDataSetTest, LiveRowsThatCannotNameOneRecordAreNeverWrittenToMany)
     twins->FieldByName(QStringLiteral("qtd"))->setAsInteger(5);
     EXPECT_EQ(
         errorOf([&] { twins->Post(); }),
-        QStringLiteral("Este registro não pode ser gravado: há 1 outro(s) com os mesmos valores e nada os distingue. Cancele e peça uma chave primária para a tabela a quem cuida do banco de dados."));
+        QStringLiteral(
+            "Este registro não pode ser gravado: há 1 outro(s) com os mesmos valores e nada os distingue. "
+            "Cancele e peça uma chave primária para a tabela a quem cuida do banco de dados."));
     EXPECT_EQ(twins->State(), TDataSet::dsEdit);
     twins->Cancel();
     EXPECT_EQ(
         errorOf([&] { twins->Delete(); }),
-        QStringLiteral("Este registro não pode ser gravado: há 1 outro(s) com os mesmos valores e nada os distingue. Cancele e peça uma chave primária para a tabela a quem cuida do banco de dados."));
+        QStringLiteral(
+            "Este registro não pode ser gravado: há 1 outro(s) com os mesmos valores e nada os distingue. "
+            "Cancele e peça uma chave primária para a tabela a quem cuida do banco de dados."));
     twins->Last();
     twins->Edit();
     twins->FieldByName(QStringLiteral("qtd"))->setAsInteger(7);
@@ -524,7 +537,8 @@ TEST_P(SqlDataSetTest, ADuplicateKeyIsToldInTheUsersWordsWithTheFieldsCaption)
         "Já existe um registro com o mesmo valor em \"Referência\". Altere-o e grave de novo.\n(")))
         << message.toStdString();
     EXPECT_EQ(q->State(), TDataSet::dsInsert);
-    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from merc where refa = 'XYZ'")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from merc where refa = 'XYZ'")),
+              QStringList{QStringLiteral("1")});
 }
 
 // The refusals each engine words, as its driver reports them.
@@ -539,18 +553,21 @@ TEST(RefusedWriteMessage, NamesTheCauseTheFieldsAndWhatToDo)
     const Case cases[] = {
         {"19", "UNIQUE constraint failed: merc.refa, merc.tamanho", false,
          "Já existe um registro com o mesmo valor em \"Referência\", \"tamanho\". Altere-o e grave de novo."},
-        {"23505", "ERROR:  duplicate key value violates unique constraint \"merc_pkey\"\nDETAIL:  Key (refa)=(X) already exists.",
+        {"23505",
+         "ERROR:  duplicate key value violates unique constraint \"merc_pkey\"\nDETAIL:  Key (refa)=(X) "
+         "already exists.",
          false, "Já existe um registro com o mesmo valor em \"Referência\". Altere-o e grave de novo."},
         {"1062", "Duplicate entry 'X' for key 'merc.refa'", false,
          "Já existe um registro com estes valores. Altere-os e grave de novo."},
         {"19", "NOT NULL constraint failed: merc.refa", false,
          "O campo \"Referência\" é obrigatório: informe um valor antes de gravar."},
-        {"23502", "ERROR:  null value in column \"refa\" of relation \"merc\" violates not-null constraint", false,
-         "O campo \"Referência\" é obrigatório: informe um valor antes de gravar."},
+        {"23502", "ERROR:  null value in column \"refa\" of relation \"merc\" violates not-null constraint",
+         false, "O campo \"Referência\" é obrigatório: informe um valor antes de gravar."},
         {"23503", "ERROR:  insert or update on table \"itens\" violates foreign key constraint", false,
          "Um código informado não existe no cadastro a que se refere. Confira os códigos e grave de novo."},
         {"19", "FOREIGN KEY constraint failed", true,
-         "Este registro não pode ser excluído: outros registros se referem a ele. Exclua-os ou altere-os antes."},
+         "Este registro não pode ser excluído: outros registros se referem a ele. Exclua-os ou altere-os "
+         "antes."},
         {"22001", "ERROR:  value too long for type character varying(10)", false,
          "Um texto é mais longo do que o campo permite. Encurte-o e grave de novo."},
     };
@@ -564,7 +581,8 @@ TEST(RefusedWriteMessage, NamesTheCauseTheFieldsAndWhatToDo)
                   QString::fromUtf8(c.expected) + QStringLiteral("\n(") + QString::fromUtf8(c.text) + u')');
     }
     // Anything else keeps the database's own words.
-    EXPECT_TRUE(RefusedWriteMessage(EDatabaseError(QStringLiteral("disk I/O error"), QStringLiteral("10")), false, caption)
+    EXPECT_TRUE(RefusedWriteMessage(EDatabaseError(QStringLiteral("disk I/O error"), QStringLiteral("10")),
+                                    false, caption)
                     .isEmpty());
 }
 
