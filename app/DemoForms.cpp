@@ -13,11 +13,13 @@
 #include "shared/KvEntryControls.h"
 #include "host/LabelRun.h"
 #include "platform/core/Controls.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Messages.h"
 #include "platform/db/Bde.h"
 #include "shared/KvDir.h"
 #include "shared/KvRoutines.h"
 
+#include <QApplication>
 #include <QLabel>
 
 namespace kv {
@@ -100,11 +102,11 @@ void ensureOrders(TDbConnection &connection)
     connection.ExecuteDirect(QStringLiteral("insert into Usuarios values (2, 'vendedor', ?, 1, 2)"),
                              {ScramblePassword(QStringLiteral("venda1"))});
     connection.ExecuteDirect(QStringLiteral("create table pedidos (codpedido integer primary key, cliente varchar(40))"));
-    for (const char *table : {"itenspedido", "tmpitenspedido"})
-        connection.ExecuteDirect(QStringLiteral("create table %1 (codpedido integer, item integer, codigo integer, "
-                                                "descricao varchar(40), quantidade integer, preco numeric(12,2), "
-                                                "primary key (codpedido, item))")
-                                     .arg(QLatin1String(table)));
+    // The order window's work table "tmpitenspedido" is each session's own temporary copy.
+    connection.ExecuteDirect(
+        QStringLiteral("create table itenspedido (codpedido integer, item integer, codigo integer, "
+                       "descricao varchar(40), quantidade integer, preco numeric(12,2), "
+                       "primary key (codpedido, item))"));
     connection.ExecuteDirect(QStringLiteral("insert into pedidos values (1, 'Ana Souza')"));
     connection.ExecuteDirect(QStringLiteral("insert into pedidos values (2, 'Bruno Lima')"));
     const char *const items[] = {"(1, 1, 1, 'Camisa polo azul marinho', 2, 89.90)",
@@ -211,14 +213,102 @@ std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow)
     setBounds(navigator, 8, 326, 300, 28);
     navigator->setDataSource(itemsSource);
 
+    auto *save = form->create<TBitBtn>(QStringLiteral("BGravar"));
+    save->setText(QStringLiteral("Gravar"));
+    setBounds(save, 440, 326, 112, 28);
+
+    // Items posted or deleted in the work copy since it was loaded or saved.
+    auto itemsChanged = std::make_shared<bool>(false);
+    items->AfterPost = items->AfterDelete = [itemsChanged](TDataSet *) { *itemsChanged = true; };
+    items->AfterOpen = [itemsChanged](TDataSet *) { *itemsChanged = false; };
+    auto modified = [orders, items, itemsChanged] {
+        return *itemsChanged || orders->State() == TDataSet::dsEdit ||
+               orders->State() == TDataSet::dsInsert || items->State() == TDataSet::dsEdit ||
+               items->State() == TDataSet::dsInsert;
+    };
+    auto saveOrder = [number, itemsChanged] {
+        number->SaveWorkCopy();
+        *itemsChanged = false;
+    };
+    auto discard = [orders, items, itemsChanged] {
+        items->Cancel();
+        orders->Cancel();
+        *itemsChanged = false;
+    };
+    QObject::connect(save, &QAbstractButton::clicked, form.get(), [saveOrder] { runGuarded(saveOrder); });
+    // Choosing another order replaces the work copy: its changes are saved or dropped first.
+    QObject::connect(qApp, &QApplication::focusChanged, form.get(),
+                     [number, modified, saveOrder, discard](QWidget *, QWidget *now) {
+                         if (now != number || !modified())
+                             return;
+                         runGuarded([&] {
+                             if (MsgConfirm({QStringLiteral("Deseja gravar as alterações ???")}))
+                                 saveOrder();
+                             else
+                                 discard();
+                         });
+                     });
+    // Before the rights component takes the close query over, so that both run.
+    CloseWithEscape(*form, modified, saveOrder, discard);
+
     auto *user = form->create<TKvUser>(QStringLiteral("KvUser1"));
     user->setKvDataCenter(hub);
-    // On the last order, so that the next number follows the sequence.
+    // A refused user sees no order: the rights come before any data is read.
+    if (!user->CheckAccess())
+        throw EAbort();
+    // On the last order, so that the next number follows the sequence, with its items.
     orders->Open();
     orders->Last();
-    items->Open();
+    number->setRoundedValue(orders->FieldByName(QStringLiteral("codpedido"))->AsInteger());
+    number->LoadWorkCopy();
     form->LoadedAll();
     return form;
+}
+
+void CloseWithEscape(TForm &form, std::function<bool()> modified, std::function<void()> save,
+                     std::function<void()> discard)
+{
+    form.OnKeyDown = [&form](QObject *, int &key, Qt::KeyboardModifiers shift) {
+        if (key == Qt::Key_Escape && shift == Qt::NoModifier) {
+            key = 0;
+            form.close();
+        }
+    };
+    form.OnCloseQuery = [modified, save, discard](QObject *, bool &canClose) {
+        if (!modified())
+            return;
+        switch (messageSink().ask(QStringLiteral("Deseja gravar as alterações ???"))) {
+        case Answer::Yes:
+            save();
+            break;
+        case Answer::No:
+            discard();
+            break;
+        case Answer::Cancel:
+            canClose = false;
+            break;
+        }
+    };
+}
+
+void CloseWithEscape(TForm &form, const QList<TDataSet *> &dataSets)
+{
+    auto editing = [dataSets] {
+        for (TDataSet *d : dataSets)
+            if (d->State() == TDataSet::dsEdit || d->State() == TDataSet::dsInsert)
+                return true;
+        return false;
+    };
+    CloseWithEscape(
+        form, editing,
+        [dataSets] {
+            for (TDataSet *d : dataSets)
+                d->CheckBrowseMode();
+        },
+        [dataSets] {
+            for (TDataSet *d : dataSets)
+                d->Cancel();
+        });
 }
 
 std::unique_ptr<TForm> CreateDemoFormsWindow()
@@ -309,6 +399,7 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     item->setCampoBuscaDestino(QStringLiteral("codgrupo"));
     grid->setIniFile(dir.SystemDir() + QStringLiteral("/DemoForms.ini"));
     addOrderLauncher(*form, *hub);
+    CloseWithEscape(*form, {merc});
     form->LoadedAll();
     return form;
 }

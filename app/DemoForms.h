@@ -1,7 +1,11 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/db/DataSet.h"
 
+#include <QList>
+
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -15,9 +19,20 @@ namespace kv {
 std::unique_ptr<TForm> CreateDemoFormsWindow();
 
 // The order window of the demo, a child of the demo window: orders numbered by a TKvCodControl
-// whose items are copied into the work table under the grid, and a TKvUser that checks the user
-// chosen on the demo window. The users', orders' and items' tables are added with the others.
+// whose items are copied into this session's work table under the grid and written back to
+// "itenspedido" when the order is saved ("Gravar", or Yes to the question asked before the
+// window closes or another order is chosen), and a TKvUser that checks the user chosen on the
+// demo window before any data is read: a refused user sees none. The users', orders' and items'
+// tables are added with the others.
 std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow);
+
+// Escape closes a demo window as its close box does. Before a window with unsaved changes
+// closes, the usual question "Deseja gravar as alterações ???": Yes saves, No discards, Cancel
+// keeps the window open.
+void CloseWithEscape(TForm &form, std::function<bool()> modified, std::function<void()> save,
+                     std::function<void()> discard);
+// The same for a window whose only changes are the records being edited in `dataSets`.
+void CloseWithEscape(TForm &form, const QList<TDataSet *> &dataSets);
 
 // Shows the demo window modally; returns the program's exit status.
 int RunDemoForms();

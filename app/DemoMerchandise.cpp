@@ -1,5 +1,7 @@
 #include "DemoMerchandise.h"
 
+#include "DemoForms.h"
+
 #include "data/KvCadCadastro.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
@@ -162,6 +164,7 @@ std::unique_ptr<TForm> CreateMerchandiseMaintenanceWindow(TKvConnection *connect
     cad->Open();
     // The calculated description shows right of the group's code once the fields exist.
     groupCode->setCriarCalcField(true);
+    CloseWithEscape(*form, {cad});
     form->LoadedAll();
     return form;
 }

@@ -149,8 +149,9 @@ start()
 
     for _ in $(seq 100); do
         if ! running_pid >/dev/null; then
-            echo "cupsd stopped at start; see $dir/log/cupsd.out and $dir/log/error_log" >&2
+            echo "cupsd stopped at start:" >&2
             cat "$dir/log/cupsd.out" >&2 || true
+            tail -n 20 "$dir/log/error_log" >&2 2>/dev/null || true
             exit 1
         fi
         if [[ -S $dir/run/cups.sock ]] &&

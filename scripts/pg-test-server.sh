@@ -87,15 +87,20 @@ start() {
     for _ in $(seq 1 20); do
         port=$((20000 + RANDOM % 30000))
         port_in_use "$port" && continue
+        as_owner truncate -s 0 "$dir/server.log"
         if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
             -o "-p $port -k $dir -c unix_socket_permissions=0700 -h 127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
             start >/dev/null; then
             started=1
             break
         fi
+        # Only a port taken meanwhile is worth another try.
+        grep -q "could not bind\|Address already in use" "$dir/server.log" || break
     done
     if [ "$started" != 1 ]; then
-        echo "$0: the server did not start; see $dir/server.log" >&2
+        # The caller's scratch folder may go with this process: the server's own words go to stderr.
+        echo "$0: the server did not start:" >&2
+        tail -n 20 "$dir/server.log" >&2 || true
         exit 1
     fi
 

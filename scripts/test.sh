@@ -19,8 +19,17 @@ stop_servers() {
   rm -rf "$servers"
 }
 trap stop_servers EXIT
-eval "$(bash scripts/pg-test-server.sh start "$servers/pg")"
-eval "$(bash scripts/cups-test-server.sh start "$servers/cups")"
+# `eval "$(...)"` would carry on after a server that did not start: stop here with its error.
+start_server() {
+  local what=$1 script=$2 folder=$3 environment
+  if ! environment=$(bash "$script" start "$folder"); then
+    echo "$0: the private $what server did not start (its error is above); no test was run" >&2
+    exit 1
+  fi
+  eval "$environment"
+}
+start_server PostgreSQL scripts/pg-test-server.sh "$servers/pg"
+start_server CUPS scripts/cups-test-server.sh "$servers/cups"
 # Tests that need a server fail rather than skip when it is missing here.
 export KV_TEST_REQUIRE_SERVERS=1
 

@@ -8,6 +8,10 @@
 #include "shared/KvRoutines.h"
 
 #include <QFocusEvent>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -19,6 +23,26 @@ void checkName(const TKvCodControl *control, const QString &name)
     if (!IsPlainIdentifier(name))
         MsgAbortText(QStringLiteral("Nome inválido em ") + control->objectName() + QStringLiteral(": \"") +
                      name + u'"');
+}
+
+// Whether this session has its own temporary table `name` (MySQL keeps no catalog of them: its
+// statement says "if not exists" instead).
+bool sessionHasTable(TDbConnection &connection, const QString &name)
+{
+    QString sql;
+    switch (connection.Engine()) {
+    case TDbConnection::engSQLite:
+        sql = QStringLiteral(
+            "select 1 from sqlite_temp_master where type = 'table' and lower(name) = lower(?)");
+        break;
+    case TDbConnection::engPostgreSQL:
+        sql = QStringLiteral(
+            "select 1 from pg_class where relnamespace = pg_my_temp_schema() and relname = lower(?)");
+        break;
+    case TDbConnection::engMySQL:
+        return false;
+    }
+    return ExecuteStatement(connection, sql, {name}).next();
 }
 
 } // namespace
@@ -156,8 +180,100 @@ void TKvCodControl::CancelDocument()
 
 void TKvCodControl::EmptyWorkTable()
 {
-    checkName(this, tmpTableName_);
+    PrepareWorkTable();
     KvSql(auxQueryTmp_, QStringLiteral("Delete From ") + tmpTableName_ + u' ');
+}
+
+QString TKvCodControl::DetailTableName() const
+{
+    checkName(this, tmpTableName_);
+    const QString detailTable = tmpTableName_.mid(3);
+    checkName(this, detailTable);
+    return detailTable;
+}
+
+TDbConnection &TKvCodControl::WorkConnection() const
+{
+    if (!auxQueryTmp_)
+        MsgAbortText(QStringLiteral("Não foi definido o AuxQueryTmp em ") + objectName());
+    return *auxQueryTmp_->Database()->Connection();
+}
+
+void TKvCodControl::PrepareWorkTable()
+{
+    const QString detailTable = DetailTableName();
+    TDbConnection &connection = WorkConnection();
+    if (sessionHasTable(connection, tmpTableName_))
+        return;
+    const QList<TTableColumn> columns = TableColumns(connection, detailTable);
+    if (columns.isEmpty())
+        MsgAbortText(
+            QStringLiteral("A tabela \"") + detailTable +
+            QStringLiteral("\" não existe no banco de dados: não há onde ler os itens do documento."));
+    // A temporary table is seen by its own session only and is found before the database's
+    // tables, so a shared table of the same name (older databases have one) stays untouched.
+    const QSqlDriver *driver = connection.SqlDatabase().driver();
+    QStringList definitions;
+    QList<std::pair<int, QString>> keyColumns;
+    for (const TTableColumn &c : columns) {
+        const QString name = driver->escapeIdentifier(c.Name, QSqlDriver::FieldName);
+        definitions.append((name + u' ' + c.TypeName).trimmed() +
+                           (c.NotNull ? QStringLiteral(" not null") : QString()));
+        if (c.KeyOrdinal > 0)
+            keyColumns.append({c.KeyOrdinal, name});
+    }
+    std::sort(keyColumns.begin(), keyColumns.end());
+    QStringList key;
+    for (const auto &column : std::as_const(keyColumns))
+        key.append(column.second);
+    if (!key.isEmpty())
+        definitions.append(QStringLiteral("primary key (") + key.join(QStringLiteral(", ")) + u')');
+    ExecuteStatement(connection,
+                     QStringLiteral("create temporary table if not exists ") + tmpTableName_ +
+                         QStringLiteral(" (") + definitions.join(QStringLiteral(", ")) + u')',
+                     {});
+}
+
+void TKvCodControl::SaveWorkCopy()
+{
+    const QString detailTable = DetailTableName();
+    checkName(this, codField_);
+    CheckedTable()->CheckBrowseMode();
+    for (TDataSet *detail : {detDataSet_.data(), detDataSet2_.data()})
+        if (detail && detail->Active())
+            detail->CheckBrowseMode();
+    TDbConnection &connection = WorkConnection();
+    PrepareWorkTable();
+    QSqlDatabase db = connection.SqlDatabase();
+    QStringList names;
+    for (const TTableColumn &c : TableColumns(connection, detailTable))
+        names.append(db.driver()->escapeIdentifier(c.Name, QSqlDriver::FieldName));
+    const QString list = names.join(QStringLiteral(", "));
+    const QList<QVariant> number{CurrentNumber()};
+    if (!db.transaction())
+        RaiseSqlError(db.lastError());
+    try {
+        ExecuteStatement(connection,
+                         QStringLiteral("delete from %1 where %2 = ?").arg(detailTable, codField_), number);
+        ExecuteStatement(connection,
+                         QStringLiteral("insert into %1 (%2) select %2 from %3 where %4 = ?")
+                             .arg(detailTable, list, tmpTableName_, codField_),
+                         number);
+    } catch (const EDatabaseError &error) {
+        db.rollback();
+        const QString words = RefusedWriteMessage(error, false, [this](const QString &column) {
+            const TField *field = detDataSet_ ? detDataSet_->FindField(column) : nullptr;
+            return field ? field->DisplayName() : column;
+        });
+        if (words.isEmpty())
+            throw;
+        throw EDatabaseError(words, error.nativeCode());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        RaiseSqlError(db.lastError());
 }
 
 void TKvCodControl::LoadWorkCopy()
@@ -165,8 +281,7 @@ void TKvCodControl::LoadWorkCopy()
     checkName(this, codField_);
     CloseDetails();
     EmptyWorkTable();
-    const QString detailTable = tmpTableName_.mid(3);
-    checkName(this, detailTable);
+    const QString detailTable = DetailTableName();
     KvSql(auxQuery_,
           QStringLiteral("Select *From ") + detailTable + QStringLiteral(" Where ") + codField_ +
               QStringLiteral(" = :D1"),

@@ -16,8 +16,11 @@ namespace kv {
 // (DataSource's dataset, a TTable) on the typed number or offers to insert a new document with
 // it. The detail rows of the chosen document are copied into a work table (TmpTableName) from
 // the detail table whose name is the work table's without its first three characters; the
-// detail datasets are reopened after each change of document. Table and field names are
-// checked to be plain identifiers before they reach SQL.
+// detail datasets are reopened after each change of document. The work table is a temporary
+// table of AuxQueryTmp's connection, made with the detail table's columns and key: each clerk
+// works on a copy no other session sees or empties, and the server drops it when the session
+// ends. SaveWorkCopy writes it back. Table and field names are checked to be plain identifiers
+// before they reach SQL.
 class TKvCodControl : public TRxSpinEdit {
     Q_OBJECT
     Q_PROPERTY(Qt::CursorShape Cursor READ Cursor WRITE setCursorShape)
@@ -85,6 +88,12 @@ public:
     void CancelDocument();
     // Empties the work table and copies the current document's detail rows into it.
     void LoadWorkCopy();
+    // Makes this session's work table when it has none yet; the detail datasets on the work
+    // table need it before they first open.
+    void PrepareWorkTable();
+    // Saves the current document: posts it and its pending detail edits, then replaces its rows
+    // of the detail table with those of the work table, in one transaction.
+    void SaveWorkCopy();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -97,6 +106,9 @@ private:
     void OpenDetails();
     void EmptyWorkTable();
     TTable *CheckedTable() const;
+    // The detail table the work table copies, its name checked.
+    QString DetailTableName() const;
+    TDbConnection &WorkConnection() const;
 
     bool garantirSequencia_ = false;
     bool insertData_ = true;

@@ -19,7 +19,7 @@ const int ModuleNameLength = 40;
 void initSodium()
 {
     if (sodium_init() < 0)
-        throw Exception(QStringLiteral("libsodium cannot start"));
+        throw Exception(QStringLiteral("A verificação de senhas (libsodium) não pôde ser iniciada."));
 }
 
 // A digest of a text, so that texts of any lengths compare in the same time.
@@ -63,7 +63,8 @@ QString HashPassword(const QString &password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.constData(), bytes.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw Exception(QStringLiteral("Not enough memory to hash a password"));
+        throw Exception(
+            QStringLiteral("Não há memória para gravar a senha. Feche outros programas e tente de novo."));
     return QString::fromLatin1(out);
 }
 
@@ -209,8 +210,19 @@ void TKvUser::CheckRights()
         form_->setEnabled(false);
 }
 
+bool TKvUser::CheckAccess()
+{
+    refused_ = false;
+    if (!userDataSet_)
+        Refuse();
+    else
+        CheckRights();
+    return !refused_;
+}
+
 void TKvUser::Refuse()
 {
+    refused_ = true;
     if (OnShowMsg)
         OnShowMsg(this);
     TDataSet *user = userDataSet_;
@@ -238,6 +250,7 @@ void TKvUser::Refuse()
         LocateKey(user, QStringLiteral("CodUser"), {refusedUser_});
     if (ok) {
         authorised_ = true;
+        refused_ = false;
         return;
     }
     if (!form)

@@ -102,6 +102,10 @@ public:
     int ModuleCode(bool create);
     // The rights of the current user on the window.
     void CheckRights();
+    // The rights checked before the window shows anything: a form calls it before it opens its
+    // datasets and goes on only when it returns True. A refusal ends as on activation (the
+    // window closes, or the operation is aborted when no administrator authorises it).
+    bool CheckAccess();
     // Tells the user, then closes the window or calls an administrator (AdmLogin).
     void Refuse();
 
@@ -131,6 +135,8 @@ private:
     // An administrator authorised this opening of the window: the activations that follow it
     // (the first one is the return from the administrator window) pass until it closes.
     bool authorised_ = false;
+    // The last refusal was not lifted by an administrator.
+    bool refused_ = false;
     decltype(TForm::OnActivate) savedActivate_;
     decltype(TForm::OnCloseQuery) savedCloseQuery_;
 };

@@ -10,6 +10,8 @@
 #include "data/KvQuery.h"
 #include "data/KvUser.h"
 #include "platform/core/Exceptions.h"
+#include "platform/db/Bde.h"
+#include "shared/KvRoutines.h"
 #include "support/RecordingSink.h"
 #include "support/TestDatabases.h"
 #include "support/TestFiles.h"
@@ -100,6 +102,10 @@ TEST_F(DemoFormsTest, AnOrdinaryUserIsRefusedTheOrderWindowUnlessAnAdministrator
     TKvUser::ExecAdministratorWindow() = [&](QDialog &dialog) {
         auto &window = static_cast<TKvUserForms &>(dialog);
         ++asked;
+        // Behind the refusal the order window has read nothing.
+        auto *orders = qobject_cast<TForm *>(window.parentWidget());
+        EXPECT_FALSE(qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbPedidos")))->Active());
+        EXPECT_FALSE(qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")))->Active());
         window.eUsuario->setText(QStringLiteral("admin"));
         window.ESenha->setText(password);
         window.BCheckAdm->click();
@@ -146,6 +152,93 @@ TEST_F(DemoFormsTest, NewOrdersGetTheNextNumberAndExistingOnesTheirItemsInTheWor
     EXPECT_EQ(items->RecordCount(), 2);
     EXPECT_EQ(items->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Camisa polo azul marinho"));
     EXPECT_EQ(sink->messages.size(), 1);
+}
+
+TEST_F(DemoFormsTest, EscapeClosesTheWindowsAfterTheQuestionAboutUnsavedChanges)
+{
+    std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
+    struct Case {
+        bool edit;
+        QList<Answer> choices;
+        bool staysOpen;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {false, {}, false, "Bruno Lima"},
+        {true, {Answer::Cancel}, true, "Bruno Lima"},
+        {true, {Answer::No}, false, "Bruno Lima"},
+        {true, {Answer::Yes}, false, "Bruno Lima Jr."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored + std::to_string(c.choices.size()));
+        sink->messages.clear();
+        sink->choices = c.choices;
+        std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+        auto *table = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbPedidos")));
+        orders->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(orders.get()));
+        if (c.edit) {
+            table->Edit();
+            table->FieldByName(QStringLiteral("cliente"))->setAsString(QStringLiteral("Bruno Lima Jr."));
+        }
+        QTest::keyClick(orders.get(), Qt::Key_Escape);
+        EXPECT_EQ(orders->isVisible(), c.staysOpen);
+        EXPECT_EQ(sink->messages.size(), c.edit ? 1 : 0);
+        if (c.edit)
+            EXPECT_EQ(sink->messages[0].text, QStringLiteral("Deseja gravar as alterações ???"));
+        TTable check;
+        check.setDatabaseName(QStringLiteral("Tovo"));
+        check.setTableName(QStringLiteral("pedidos"));
+        check.Open();
+        ASSERT_TRUE(LocateKey(&check, QStringLiteral("codpedido"), {Variant::integer(2)}));
+        EXPECT_EQ(check.FieldByName(QStringLiteral("cliente"))->AsString(), QString::fromUtf8(c.stored));
+        if (c.staysOpen)
+            table->Cancel();
+    }
+    // The demo window itself, with nothing being edited.
+    demo->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(demo.get()));
+    QTest::keyClick(demo.get(), Qt::Key_Escape);
+    EXPECT_FALSE(demo->isVisible());
+}
+
+TEST_F(DemoFormsTest, ChoosingAnotherOrderAsksFirstToSaveTheItemsChanged)
+{
+    std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
+    std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+    auto *number = qobject_cast<TKvCodControl *>(orders->FindComponent(QStringLiteral("ECodPedido")));
+    auto *customer = qobject_cast<QWidget *>(orders->FindComponent(QStringLiteral("ECliente")));
+    auto *items = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")));
+    ASSERT_TRUE(number && customer && items);
+    orders->show();
+    orders->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(orders.get()));
+    customer->setFocus(Qt::TabFocusReason);
+    items->Append();
+    items->FieldByName(QStringLiteral("codpedido"))->setAsInteger(2);
+    items->FieldByName(QStringLiteral("item"))->setAsInteger(2);
+    items->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("Carteira"));
+    items->Post();
+    sink->messages.clear();
+    sink->answers = {true};
+    number->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(sink->messages.size(), 1);
+    EXPECT_EQ(sink->messages[0].text, QStringLiteral(" Deseja gravar as alterações ???"));
+    TQuery stored;
+    stored.setDatabaseName(QStringLiteral("Tovo"));
+    stored.setSQLText(QStringLiteral("select descricao from itenspedido where codpedido = 2 order by item"));
+    stored.Open();
+    stored.Last();
+    EXPECT_EQ(stored.RecordCount(), 2);
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Carteira"));
+    // Leaving the proposed new number declined goes back to order 2, its saved items read again;
+    // entering the number then asks nothing.
+    customer->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(sink->messages.size(), 2);
+    EXPECT_EQ(sink->messages[1].text, QStringLiteral(" Deseja Inserir um novo registro ????"));
+    EXPECT_EQ(items->RecordCount(), 2);
+    number->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(sink->messages.size(), 2);
 }
 
 TEST(DemoFormsOption, IsAFlagWithoutValue)
@@ -239,6 +332,47 @@ TEST_P(DemoFormsEngineTest, TheMaintenanceWindowAddsNumbersLooksUpAndValidatesMe
               QStringList{QStringLiteral("11|Jaqueta|CAL|0")});
     ASSERT_EQ(sink->messages.size(), 1);
     EXPECT_TRUE(sink->messages[0].text.contains(QLatin1String("menor que")));
+}
+
+TEST_P(DemoFormsEngineTest, AnOrdersItemsStayTheClerksOwnAndGoBackToTheOrderWhenSaved)
+{
+    std::unique_ptr<TForm> demo = openDemo();
+    std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+    auto *number = qobject_cast<TKvCodControl *>(orders->FindComponent(QStringLiteral("ECodPedido")));
+    auto *items = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")));
+    auto *save = qobject_cast<QAbstractButton *>(orders->FindComponent(QStringLiteral("BGravar")));
+    ASSERT_TRUE(number && items && save);
+    // The window opens on the last order with its items.
+    EXPECT_EQ(items->RecordCount(), 1);
+    number->setRoundedValue(1);
+    number->DoExit();
+    EXPECT_EQ(items->RecordCount(), 2);
+    // Another clerk's session loads order 2 into its work table meanwhile, as its window does.
+    db.exec(QStringLiteral(
+        "create temporary table tmpitenspedido (codpedido integer, item integer, codigo integer, "
+        "descricao varchar(40), quantidade integer, preco numeric(12,2))"));
+    db.exec(QStringLiteral("delete from tmpitenspedido"));
+    db.exec(QStringLiteral("insert into tmpitenspedido select * from itenspedido where codpedido = 2"));
+    items->Refresh();
+    EXPECT_EQ(items->RecordCount(), 2);
+
+    items->Append();
+    items->FieldByName(QStringLiteral("codpedido"))->setAsInteger(1);
+    items->FieldByName(QStringLiteral("item"))->setAsInteger(3);
+    items->FieldByName(QStringLiteral("codigo"))->setAsInteger(4);
+    items->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("Sapato social preto"));
+    items->FieldByName(QStringLiteral("quantidade"))->setAsInteger(1);
+    items->Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from itenspedido where codpedido = 1")),
+              QStringList{QStringLiteral("2")});
+    save->click();
+    EXPECT_EQ(
+        db.rows(QStringLiteral("select item, descricao from itenspedido where codpedido = 1 order by item")),
+        (QStringList{QStringLiteral("1|Camisa polo azul marinho"), QStringLiteral("2|Cinto de couro"),
+                     QStringLiteral("3|Sapato social preto")}));
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from itenspedido where codpedido = 2")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(sink->messages.isEmpty());
 }
 
 KV_ON_EVERY_ENGINE(DemoFormsEngineTest);

@@ -601,7 +601,8 @@ TEST(DataAwareDateEdit, WritesTheDateNullWhenEmptiedAndRefusesWhatIsNoDate)
     EXPECT_TRUE(table.field("quando")->IsNull());
     ASSERT_EQ(sink->messages.size(), 1);
     EXPECT_EQ(sink->messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(sink->messages[0].text, QStringLiteral("'31/02/2024' is not a valid date"));
+    EXPECT_EQ(sink->messages[0].text,
+              QStringLiteral("\"31/02/2024\" não é uma data válida. Corrija a data ou apague-a."));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == date; })); // back to the date
 }
 
@@ -641,7 +642,7 @@ TEST(DataAwareNavigator, ButtonsFollowTheDatasetAndDeletingAsksFirst)
     EXPECT_EQ(table.dataSet.RecordCount(), 1);
     ASSERT_EQ(sink->messages.size(), 2);
     EXPECT_EQ(sink->messages[0].kind, MessageKind::Confirmation);
-    EXPECT_EQ(sink->messages[0].text, QStringLiteral("Delete record?"));
+    EXPECT_EQ(sink->messages[0].text, QStringLiteral("Excluir este registro?"));
 
     table.dataSet.Close();
     EXPECT_EQ(enabled(), QStringLiteral("0000000000"));

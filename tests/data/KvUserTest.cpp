@@ -376,6 +376,29 @@ TEST_P(KvUserTest, AWindowOfNoParentIsClosedAndFreedWhenTheAdministratorCancels)
     EXPECT_TRUE(form.isNull());
 }
 
+TEST_P(KvUserTest, CheckAccessTellsTheFormWhetherItMayOpenItsData)
+{
+    auto form = window(QStringLiteral("Pedidos"));
+    TKvUser *user = userOf(*form);
+    user->RegisterModule();
+    grant(1, 2, false);
+    for (int passing : {1, 3}) {
+        logIn(passing);
+        EXPECT_TRUE(user->CheckAccess());
+    }
+    EXPECT_TRUE(sink->messages.isEmpty());
+    // Joao's group has no right: refused, the window closed, unless an administrator authorises.
+    logIn(4);
+    user->setAdmLogin(false);
+    EXPECT_FALSE(user->CheckAccess());
+    EXPECT_EQ(warnings().size(), 1);
+    EXPECT_EQ(closeQueries, 1);
+    user->setAdmLogin(true);
+    administratorAnswers(QStringLiteral("admin"), QStringLiteral("segredo"), "BCheckAdm");
+    EXPECT_TRUE(user->CheckAccess());
+    EXPECT_EQ(adminWindows, 1);
+}
+
 KV_ON_EVERY_ENGINE(KvUserTest);
 
 } // namespace

@@ -114,9 +114,10 @@ void TDatabase::Open()
         connection_->setProperties(
             aliases.readString(alias, QStringLiteral("options")).split(u';', Qt::SkipEmptyParts));
     } else if (!QFileInfo::exists(dir.filePath(database))) {
-        DatabaseError(QStringLiteral("Unknown database alias '%1': no section [%1] in %2 and no file %3")
-                          .arg(alias, aliases.fileName(), dir.filePath(database)),
-                      this);
+        DatabaseError(
+            QStringLiteral("O banco de dados \"%1\" não foi encontrado: não há a seção [%1] em %2 nem o "
+                           "arquivo %3. Peça a quem instalou o sistema que configure o banco de dados.")
+                .arg(alias, aliases.fileName(), dir.filePath(database)));
     }
     connection_->setProtocol(protocol);
     if (connection_->Engine() == TDbConnection::engSQLite)

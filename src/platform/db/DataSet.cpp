@@ -11,7 +11,7 @@ namespace {
 
 QString notEditing()
 {
-    return QStringLiteral("Dataset not in edit or insert mode");
+    return QStringLiteral("O registro não está em edição: use Editar ou Incluir antes de alterar um valor.");
 }
 
 // A database's text for a truth value; 0 false, 1 true, -1 none.
@@ -28,6 +28,11 @@ int truthOfText(const QString &text)
 }
 
 } // namespace
+
+void ReadOnlyDataError()
+{
+    DatabaseError(QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
+}
 
 // ---- TDataSet -------------------------------------------------------------------------------
 
@@ -192,14 +197,16 @@ void TDataSet::WriteCell(TField *field, const QVariant &data)
     const bool dataKind = field->fieldKind_ == TField::fkData;
     if (calcData_) {
         if (dataKind)
-            Error(notEditing());
+            DatabaseError(notEditing());
         (*calcValues_)[field->calcSlot_] = data;
         return;
     }
     if (state_ != dsEdit && state_ != dsInsert)
-        Error(notEditing());
+        DatabaseError(notEditing());
     if (dataKind && field->readOnly_)
-        DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
+        DatabaseError(
+            QStringLiteral("O campo \"%1\" é somente para consulta: seu valor não pode ser alterado.")
+                .arg(field->DisplayName()));
     if (field->fieldKind_ == TField::fkLookup) {
         // Choosing a shown value sets the key fields from the lookup row that holds it.
         TDataSet *lookup = field->lookupDataSet_;
@@ -544,7 +551,7 @@ void TDataSet::StartInsert(int position)
 {
     CheckActive();
     if (!CanModify())
-        Error(QStringLiteral("Cannot modify a read-only dataset"));
+        ReadOnlyDataError();
     CheckBrowseMode();
     DoBeforeInsert();
     DoBeforeScroll();
@@ -580,7 +587,7 @@ void TDataSet::Edit()
         return;
     }
     if (!CanModify())
-        Error(QStringLiteral("Cannot modify a read-only dataset"));
+        ReadOnlyDataError();
     DoBeforeEdit();
     editData_ = rows_[current_];
     if (HasCalcFields()) {
@@ -598,7 +605,8 @@ void TDataSet::CheckRequiredFields()
 {
     for (TField *f : std::as_const(fields_))
         if (f->fieldKind_ == TField::fkData && f->required_ && !f->readOnly_ && f->IsNull())
-            DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
+            DatabaseError(QStringLiteral("O campo \"%1\" é obrigatório: informe um valor antes de gravar.")
+                              .arg(f->DisplayName()));
 }
 
 void TDataSet::Post()
@@ -650,9 +658,9 @@ void TDataSet::Delete()
         return;
     }
     if (rows_.empty())
-        Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        DatabaseError(QStringLiteral("Não há registro para esta operação: a lista está vazia."));
     if (!CanModify())
-        Error(QStringLiteral("Cannot modify a read-only dataset"));
+        ReadOnlyDataError();
     DoBeforeDelete();
     DoBeforeScroll();
     InternalDelete(rows_[current_]);

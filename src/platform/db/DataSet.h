@@ -22,6 +22,9 @@ class TDataSource;
 // A row: one stored value per column (see TField::Data for the forms).
 using TRecordValues = QList<QVariant>;
 
+// Refuses a change to data that is there to be read only, in the user's words.
+[[noreturn]] void ReadOnlyDataError();
+
 // A dataset in memory: the rows that a subclass reads when it opens (the plain class reads
 // none and keeps what is appended until it closes), a current record, the class library's
 // states and events. Subclasses write changes through InternalPost and InternalDelete.

@@ -780,7 +780,8 @@ void TDBDateEdit::writeField()
     }
     const QDate date = Date();
     if (!date.isValid())
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(displayText()));
+        throw EConvertError(
+            QStringLiteral("\"%1\" não é uma data válida. Corrija a data ou apague-a.").arg(displayText()));
     field->setAsDateTime(QDateTime(date, QTime(0, 0)));
 }
 
@@ -937,7 +938,7 @@ void TDBNavigator::BtnClick(TNavigateBtn button)
             break;
         case nbDelete:
             if (!confirmDelete_ ||
-                messageSink().show(MessageKind::Confirmation, QStringLiteral("Delete record?")))
+                messageSink().show(MessageKind::Confirmation, QStringLiteral("Excluir este registro?")))
                 dataSet->Delete();
             break;
         case nbEdit:

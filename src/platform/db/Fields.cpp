@@ -3,6 +3,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/core/NumberFormat.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace kv {
@@ -281,8 +283,14 @@ bool TField::CanModify() const
 
 void TField::InvalidValue(const QString &text, const char *kind) const
 {
-    DatabaseError(QStringLiteral("'%1' is not a valid %2 value for field '%3'")
-                      .arg(text, QLatin1String(kind), DisplayName()));
+    static const QHash<QByteArray, QString> expected = {
+        {"integer", QStringLiteral("um número inteiro válido")},
+        {"floating point", QStringLiteral("um número válido")},
+        {"boolean", QStringLiteral("um valor lógico válido (verdadeiro ou falso)")},
+        {"date and time", QStringLiteral("uma data válida")},
+    };
+    DatabaseError(QStringLiteral("\"%1\" não é %2 para o campo \"%3\". Corrija o valor ou cancele a edição.")
+                      .arg(text, expected.value(kind, QString::fromLatin1(kind)), DisplayName()));
 }
 
 QVariant TField::FromVariant(const Variant &value) const

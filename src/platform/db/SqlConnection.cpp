@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QSqlDriver>
+#include <QRegularExpression>
 #include <QSqlError>
 
 #include <algorithm>
@@ -78,6 +79,57 @@ QVariant valueOfParameterType(const QVariant &value, int oid)
 }
 
 } // namespace
+
+QString RefusedWriteMessage(const EDatabaseError &error, bool deleting,
+                            const std::function<QString(const QString &column)> &caption)
+{
+    // SQLSTATE on PostgreSQL, error numbers on MySQL; SQLite says it in its text.
+    const QString &code = error.nativeCode();
+    const QString &text = error.message();
+    const auto is = [&](std::initializer_list<const char *> codes, const char *sqliteText) {
+        for (const char *c : codes)
+            if (code == QLatin1String(c))
+                return true;
+        return sqliteText && text.contains(QLatin1String(sqliteText), Qt::CaseInsensitive);
+    };
+    // The columns the database names: "failed: t.a, t.b" (SQLite), "Key (a, b)=" and
+    // 'column "a"' (PostgreSQL), "for key 't.a'" is a key name (MySQL) and names none.
+    QStringList columns;
+    static const QRegularExpression sqliteColumns(QStringLiteral("constraint failed: ([\\w., ]+)"));
+    static const QRegularExpression keyColumns(QStringLiteral("Key \\(([^)]*)\\)="));
+    static const QRegularExpression quotedColumn(QStringLiteral("column \"([^\"]+)\""));
+    QRegularExpressionMatch m = sqliteColumns.match(text);
+    if (!m.hasMatch())
+        m = keyColumns.match(text);
+    if (!m.hasMatch())
+        m = quotedColumn.match(text);
+    if (m.hasMatch())
+        for (const QString &column : m.captured(1).split(u',', Qt::SkipEmptyParts))
+            columns.append(u'"' + caption(column.trimmed().section(u'.', -1)) + u'"');
+    const QString fields = columns.join(QStringLiteral(", "));
+    QString words;
+    if (is({"23505", "1062"}, "UNIQUE constraint failed"))
+        words =
+            fields.isEmpty()
+                ? QStringLiteral("Já existe um registro com estes valores. Altere-os e grave de novo.")
+                : QStringLiteral("Já existe um registro com o mesmo valor em %1. Altere-o e grave de novo.")
+                      .arg(fields);
+    else if (is({"23502", "1048"}, "NOT NULL constraint failed"))
+        words = QStringLiteral("O campo %1 é obrigatório: informe um valor antes de gravar.")
+                    .arg(fields.isEmpty() ? QStringLiteral("indicado abaixo") : fields);
+    else if (is({"23503", "1451", "1452"}, "FOREIGN KEY constraint failed"))
+        words =
+            deleting
+                ? QStringLiteral("Este registro não pode ser excluído: outros registros se referem a ele. "
+                                 "Exclua-os ou altere-os antes.")
+                : QStringLiteral("Um código informado não existe no cadastro a que se refere. Confira os "
+                                 "códigos e grave de novo.");
+    else if (is({"22001", "1406"}, nullptr))
+        words = QStringLiteral("Um texto é mais longo do que o campo permite. Encurte-o e grave de novo.");
+    if (words.isEmpty())
+        return words;
+    return words + QStringLiteral("\n(") + text + u')';
+}
 
 [[noreturn]] void RaiseSqlError(const QSqlError &error)
 {

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <functional>
+
 class QSqlError;
 
 namespace kv {
@@ -119,6 +121,12 @@ TField::TFieldType FieldTypeOfDeclaredType(const QString &declaredType, int *siz
 // The column type of a PostgreSQL type id, and of the type Qt reads a column as.
 TField::TFieldType FieldTypeOfPostgresOid(int oid);
 TField::TFieldType FieldTypeOfMetaType(const QMetaType &type);
+// What a user reads when the database refuses a write for a reason they can mend (a duplicate
+// key, a required value missing, a reference to a missing record or from other records, a text
+// longer than its column), naming the fields by `caption` of their column names, with the
+// database's own text after it for support; empty for any other error.
+QString RefusedWriteMessage(const EDatabaseError &error, bool deleting,
+                            const std::function<QString(const QString &column)> &caption);
 // Raises the database's own message for `error` (Qt's text when the database gave none), with
 // its error code.
 [[noreturn]] void RaiseSqlError(const QSqlError &error);

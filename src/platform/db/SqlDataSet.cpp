@@ -14,7 +14,9 @@ namespace {
 
 QString recordChanged()
 {
-    return QStringLiteral("Record not found or changed by another user");
+    return QStringLiteral(
+        "Este registro foi excluído ou alterado por outro usuário. Cancele e atualize para ver a "
+        "versão atual.");
 }
 
 int indexOfName(const QList<TFieldDef> &defs, const QString &name)
@@ -296,17 +298,20 @@ void TSqlDataSet::CheckOneRecord(const QString &where, const QList<QVariant> &va
                          QStringLiteral("select count(*) from %1 where %2").arg(updateTable_, where), values);
     const qlonglong count = q.next() ? q.value(0).toLongLong() : 0;
     if (count == 0)
-        Error(recordChanged());
+        DatabaseError(recordChanged());
     if (count > 1)
-        Error(QStringLiteral("The record cannot be told apart from %1 other record(s) with the same values")
-                  .arg(count - 1));
+        DatabaseError(
+            QStringLiteral("Este registro não pode ser gravado: há %1 outro(s) com os mesmos valores e "
+                           "nada os distingue. Cancele e peça uma chave primária para a tabela a quem "
+                           "cuida do banco de dados.")
+                .arg(count - 1));
 }
 
 void TSqlDataSet::CheckUnchanged(const QList<int> &defs, const TRecordValues &old) const
 {
     // Without a key the values are all a record has to be found by.
     if (!primaryKey_)
-        Error(recordChanged());
+        DatabaseError(recordChanged());
     QList<QVariant> keyValues;
     const QString where = MatchCondition(keyColumns_, old, keyValues);
     QStringList names;
@@ -317,10 +322,11 @@ void TSqlDataSet::CheckUnchanged(const QList<int> &defs, const TRecordValues &ol
                                        .arg(names.join(QStringLiteral(", ")), updateTable_, where),
                                    keyValues);
     if (!q.next())
-        Error(recordChanged());
+        DatabaseError(recordChanged());
     for (int k = 0; k < defs.size(); ++k)
         if (!sameData(NormalizeColumn(defs[k], q.value(k)), old[defs[k]]))
-            Error(QStringLiteral("Another user changed the record since it was read: nothing was written"));
+            DatabaseError(QStringLiteral(
+                "Outro usuário alterou este registro. Cancele e atualize para ver a versão atual."));
 }
 
 void TSqlDataSet::ReadBack(QSqlQuery &query, TRecordValues &values) const
@@ -337,7 +343,7 @@ void TSqlDataSet::ReadBack(QSqlQuery &query, TRecordValues &values) const
 void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
 {
     if (!openConnection_ || updateTable_.isEmpty())
-        Error(QStringLiteral("Cannot modify a read-only dataset"));
+        ReadOnlyDataError();
     TDbConnection &connection = *openConnection_;
     // PostgreSQL and SQLite (3.35 on) hand back the written row with its defaults and
     // generated keys; MySQL gives the generated key only.
@@ -363,7 +369,7 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
                       .arg(updateTable_, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         if (returning)
             sql += QStringLiteral(" returning *");
-        QSqlQuery q = ExecuteStatement(connection, sql, binds);
+        QSqlQuery q = Write(sql, binds, false);
         if (returning) {
             if (q.next())
                 ReadBack(q, values);
@@ -395,7 +401,7 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
     CheckOneRecord(where, whereValues);
     sql = QStringLiteral("update %1 set %2 where ").arg(updateTable_, names.join(QStringLiteral(", ")));
     const QString back = returning ? QStringLiteral(" returning *") : QString();
-    QSqlQuery q = ExecuteStatement(connection, sql + where + back, binds + whereValues);
+    QSqlQuery q = Write(sql + where + back, binds + whereValues, false);
     bool written = returning ? q.next() : q.numRowsAffected() > 0;
     if (!written) {
         // The database may spell a value otherwise than this layer binds it (a date kept as
@@ -404,28 +410,42 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
         CheckUnchanged(guarded, *old);
         QList<QVariant> keyValues;
         const QString byKey = MatchCondition(keyColumns_, *old, keyValues);
-        q = ExecuteStatement(connection, sql + byKey + back, binds + keyValues);
+        q = Write(sql + byKey + back, binds + keyValues, false);
         written = returning ? q.next() : q.numRowsAffected() > 0;
         if (!written)
-            Error(recordChanged());
+            DatabaseError(recordChanged());
     }
     if (returning)
         ReadBack(q, values);
 }
 
+QSqlQuery TSqlDataSet::Write(const QString &statement, const QList<QVariant> &values, bool deleting)
+{
+    try {
+        return ExecuteStatement(*openConnection_, statement, values);
+    } catch (const EDatabaseError &error) {
+        const QString words = RefusedWriteMessage(error, deleting, [this](const QString &column) {
+            const TField *field = FindField(column);
+            return field ? field->DisplayName() : column;
+        });
+        if (words.isEmpty())
+            throw;
+        throw EDatabaseError(words, error.nativeCode());
+    }
+}
+
 void TSqlDataSet::InternalDelete(const TRecordValues &values)
 {
     if (!openConnection_ || updateTable_.isEmpty())
-        Error(QStringLiteral("Cannot modify a read-only dataset"));
+        ReadOnlyDataError();
     // By the key alone: a delete changes no column, and the record the user chose goes even
     // when another user has changed some of its values since.
     QList<QVariant> binds;
     const QString where = MatchCondition(keyColumns_, values, binds);
     CheckOneRecord(where, binds);
-    QSqlQuery q = ExecuteStatement(*openConnection_,
-                                   QStringLiteral("delete from %1 where %2").arg(updateTable_, where), binds);
+    QSqlQuery q = Write(QStringLiteral("delete from %1 where %2").arg(updateTable_, where), binds, true);
     if (q.numRowsAffected() == 0)
-        Error(recordChanged());
+        DatabaseError(recordChanged());
 }
 
 void TSqlDataSet::FollowMaster(TDataSource *masterSource, TField *field)

@@ -111,6 +111,8 @@ private:
     // Refuses a record that is gone or whose columns `defs` no longer hold the values `old`.
     void CheckUnchanged(const QList<int> &defs, const TRecordValues &old) const;
     void ReadBack(QSqlQuery &query, TRecordValues &values) const;
+    // Runs an insert, update or delete; a refusal the user can mend is told in their words.
+    QSqlQuery Write(const QString &statement, const QList<QVariant> &values, bool deleting);
     QString Column(int def) const;
 
     QPointer<TDbConnection> connection_;

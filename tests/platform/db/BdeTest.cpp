@@ -141,7 +141,8 @@ TEST_P(BdeTest, TablesAreEditedInPlaceUnlessReadOnly)
     auto readOnly = table(QStringLiteral("Cores"), QString());
     readOnly->setReadOnly(true);
     readOnly->Open();
-    EXPECT_EQ(errorOf([&] { readOnly->Edit(); }), QStringLiteral("Cores: Cannot modify a read-only dataset"));
+    EXPECT_EQ(errorOf([&] { readOnly->Edit(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
 }
 
 TEST_P(BdeTest, QueryOnAnAliasWithoutDatabaseComponent)
@@ -239,11 +240,11 @@ TEST(Bde, AliasWithoutSectionIsTheSqliteFileOfItsName)
     none.setObjectName(QStringLiteral("None"));
     none.setAliasDir(files.folder());
     none.setAliasName(QStringLiteral("Nada"));
-    EXPECT_EQ(
-        errorOf([&] { none.Open(); }),
-        QStringLiteral("None: Unknown database alias 'Nada': no section [Nada] in %1/Aliases.ini and no file "
-                       "%1/Nada.db")
-            .arg(files.folder()));
+    EXPECT_EQ(errorOf([&] { none.Open(); }),
+              QStringLiteral(
+                  "O banco de dados \"Nada\" não foi encontrado: não há a seção [Nada] em %1/Aliases.ini nem "
+                  "o arquivo %1/Nada.db. Peça a quem instalou o sistema que configure o banco de dados.")
+                  .arg(files.folder()));
     EXPECT_FALSE(QFileInfo::exists(files.folder() + QStringLiteral("/Nada.db")));
 
     TDatabase nowhere;

@@ -72,7 +72,7 @@ TEST(DataSet, NavigationFollowsTheClassLibrarysBofAndEof)
     EXPECT_EQ(empty.RecNo(), 0);
     EXPECT_TRUE(empty.FieldByName(QStringLiteral("x"))->IsNull());
     EXPECT_EQ(errorOf([&] { empty.Delete(); }),
-              QStringLiteral("Cannot perform this operation on an empty dataset"));
+              QStringLiteral("Não há registro para esta operação: a lista está vazia."));
 }
 
 TEST(DataSet, EventsRunInTheClassLibrarysOrder)
@@ -133,8 +133,9 @@ TEST(DataSet, RefusedWritesNameTheComponentOrTheField)
     Stock s;
     TDataSet &ds = s.ds;
     TField *name = ds.FieldByName(QStringLiteral("Name"));
-    EXPECT_EQ(errorOf([&] { name->setAsString(QStringLiteral("x")); }),
-              QStringLiteral("Stock: Dataset not in edit or insert mode"));
+    EXPECT_EQ(
+        errorOf([&] { name->setAsString(QStringLiteral("x")); }),
+        QStringLiteral("O registro não está em edição: use Editar ou Incluir antes de alterar um valor."));
     EXPECT_EQ(errorOf([&] { ds.FieldByName(QStringLiteral("Missing")); }),
               QStringLiteral("Stock: Field 'Missing' not found"));
     EXPECT_EQ(ds.FindField(QStringLiteral("missing")), nullptr);
@@ -143,9 +144,10 @@ TEST(DataSet, RefusedWritesNameTheComponentOrTheField)
     name->setReadOnly(true);
     name->setDisplayLabel(QStringLiteral("Nome"));
     EXPECT_EQ(errorOf([&] { name->setAsString(QStringLiteral("x")); }),
-              QStringLiteral("Field 'Nome' cannot be modified"));
+              QStringLiteral("O campo \"Nome\" é somente para consulta: seu valor não pode ser alterado."));
     EXPECT_EQ(errorOf([&] { ds.FieldByName(QStringLiteral("Code"))->setAsString(QStringLiteral("1x")); }),
-              QStringLiteral("'1x' is not a valid integer value for field 'Code'"));
+              QStringLiteral("\"1x\" não é um número inteiro válido para o campo \"Code\". Corrija o valor "
+                             "ou cancele a edição."));
     ds.Cancel();
     ds.Close();
     EXPECT_EQ(errorOf([&] { ds.Next(); }),
@@ -177,7 +179,8 @@ TEST(DataSet, RefusedPostKeepsTheEditsAndTheRows)
     refuse = false;
     ds.Insert();
     ds.FieldByName(QStringLiteral("Code"))->setAsInteger(9);
-    EXPECT_EQ(errorOf([&] { ds.Post(); }), QStringLiteral("Field 'Name' must have a value"));
+    EXPECT_EQ(errorOf([&] { ds.Post(); }),
+              QStringLiteral("O campo \"Name\" é obrigatório: informe um valor antes de gravar."));
     EXPECT_EQ(ds.State(), TDataSet::dsInsert);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("Code"))->AsInteger(), 9);
     EXPECT_EQ(ds.RecordCount(), 3);
@@ -243,10 +246,12 @@ TEST(DataSet, FieldsConvertAsTheClassLibrarysFieldsDo)
     ds.Open();
     ds.Append();
     EXPECT_EQ(errorOf([&] { ds.FieldByName(QStringLiteral("B"))->setAsString(QStringLiteral("talvez")); }),
-              QStringLiteral("'talvez' is not a valid boolean value for field 'B'"));
+              QStringLiteral("\"talvez\" não é um valor lógico válido (verdadeiro ou falso) para o campo "
+                             "\"B\". Corrija o valor ou cancele a edição."));
     EXPECT_EQ(
         errorOf([&] { ds.FieldByName(QStringLiteral("D"))->setAsString(QStringLiteral("31/02/2024")); }),
-        QStringLiteral("'31/02/2024' is not a valid date and time value for field 'D'"));
+        QStringLiteral(
+            "\"31/02/2024\" não é uma data válida para o campo \"D\". Corrija o valor ou cancele a edição."));
     ds.FieldByName(QStringLiteral("B"))->setAsInteger(0); // what the family's queries do to new Booleans
     EXPECT_EQ(ds.FieldByName(QStringLiteral("B"))->Value().type(), VarType::Boolean);
     EXPECT_FALSE(ds.FieldByName(QStringLiteral("B"))->AsBoolean());
@@ -317,8 +322,9 @@ TEST(DataSet, CalculatedAndLookupFieldsFollowTheRecord)
     }
     EXPECT_DOUBLE_EQ(total->AsFloat(), 20);
     EXPECT_GT(calculations, 0);
-    EXPECT_EQ(errorOf([&] { total->setAsFloat(1); }),
-              QStringLiteral("Stock: Dataset not in edit or insert mode"));
+    EXPECT_EQ(
+        errorOf([&] { total->setAsFloat(1); }),
+        QStringLiteral("O registro não está em edição: use Editar ou Incluir antes de alterar um valor."));
     EXPECT_EQ(errorOf([&] { total->setDataSet(nullptr); }),
               QStringLiteral("Stock: Cannot perform this operation on an open dataset"));
 }

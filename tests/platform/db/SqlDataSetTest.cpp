@@ -193,9 +193,10 @@ TEST_P(SqlDataSetTest, FailedPostKeepsTheEditsAndWritesNothing)
     q->Append();
     q->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("sem referência"));
     const QString error = errorOf([&] { q->Post(); });
-    // The database's own words (SQLite: "NOT NULL constraint failed: merc.refa").
-    EXPECT_TRUE(error.contains(QStringLiteral("null"), Qt::CaseInsensitive) &&
-                error.contains(QStringLiteral("refa")))
+    // In the user's words, then the database's own (SQLite: "NOT NULL constraint failed: merc.refa").
+    EXPECT_TRUE(error.startsWith(
+                    QStringLiteral("O campo \"refa\" é obrigatório: informe um valor antes de gravar.\n(")) &&
+                error.contains(QStringLiteral("null"), Qt::CaseInsensitive))
         << error.toStdString();
     EXPECT_EQ(q->State(), TDataSet::dsInsert);
     EXPECT_EQ(q->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("sem referência"));
@@ -219,7 +220,9 @@ TEST_P(SqlDataSetTest, FailedPostKeepsTheEditsAndWritesNothing)
     db.exec(QStringLiteral("delete from merc where refa = 'ABC-1'"));
     q->Edit();
     q->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("fantasma"));
-    EXPECT_EQ(errorOf([&] { q->Post(); }), QStringLiteral("Q: Record not found or changed by another user"));
+    EXPECT_EQ(errorOf([&] { q->Post(); }),
+              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize "
+                             "para ver a versão atual."));
     EXPECT_EQ(q->State(), TDataSet::dsEdit);
 }
 
@@ -241,7 +244,7 @@ TEST_P(SqlDataSetTest, EditsOfARecordAnotherUserChangedAreRefusedAndWriteNothing
         ds.FieldByName(QLatin1String(field))->setAsString(text);
     };
     const QString changed =
-        QStringLiteral("Q: Another user changed the record since it was read: nothing was written");
+        QStringLiteral("Outro usuário alterou este registro. Cancele e atualize para ver a versão atual.");
 
     // The same column changed by both: the later post is refused and keeps its edits.
     set(theirs, "descricao", QStringLiteral("Camisa Marinho"));
@@ -272,10 +275,12 @@ TEST_P(SqlDataSetTest, EditsOfARecordAnotherUserChangedAreRefusedAndWriteNothing
     mine->setRecNo(2);
     set(*mine, "descricao", QStringLiteral("fantasma"));
     EXPECT_EQ(errorOf([&] { mine->Post(); }),
-              QStringLiteral("Q: Record not found or changed by another user"));
+              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize "
+                             "para ver a versão atual."));
     mine->Cancel();
     EXPECT_EQ(errorOf([&] { mine->Delete(); }),
-              QStringLiteral("Q: Record not found or changed by another user"));
+              QStringLiteral("Este registro foi excluído ou alterado por outro usuário. Cancele e atualize "
+                             "para ver a versão atual."));
 
     // A delete goes by the key: the record they changed goes.
     mine->Last();
@@ -288,18 +293,21 @@ TEST_P(SqlDataSetTest, QueriesThatAreNotLiveRefuseEdits)
     auto plain = query(QStringLiteral("select * from merc"));
     plain->Open();
     EXPECT_FALSE(plain->CanModify());
-    EXPECT_EQ(errorOf([&] { plain->Edit(); }), QStringLiteral("Q: Cannot modify a read-only dataset"));
+    EXPECT_EQ(errorOf([&] { plain->Edit(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
 
     auto join =
         query(QStringLiteral("select m.refa, n.descricao from merc m, merc n where m.id = n.id"), true);
     join->Open();
-    EXPECT_EQ(errorOf([&] { join->Append(); }), QStringLiteral("Q: Cannot modify a read-only dataset"));
+    EXPECT_EQ(errorOf([&] { join->Append(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
 
     TReadOnlyQuery ro;
     ro.setConnection(connection.get());
     ro.setSQLText(QStringLiteral("select * from merc"));
     ro.Open();
-    EXPECT_EQ(errorOf([&] { ro.Delete(); }), QStringLiteral("Cannot modify a read-only dataset"));
+    EXPECT_EQ(errorOf([&] { ro.Delete(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
     EXPECT_EQ(ro.RecordCount(), 3);
 }
 
@@ -309,7 +317,8 @@ TEST_P(SqlDataSetTest, LiveRowsThatCannotNameOneRecordAreNeverWrittenToMany)
     auto keyless = query(QStringLiteral("select refa, descricao from merc"), true);
     keyless->Open();
     EXPECT_FALSE(keyless->CanModify());
-    EXPECT_EQ(errorOf([&] { keyless->Edit(); }), QStringLiteral("Q: Cannot modify a read-only dataset"));
+    EXPECT_EQ(errorOf([&] { keyless->Edit(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
 
     // A table without a key: a record shared by equal twins is refused, a unique one is written.
     db.exec(QStringLiteral("create table twin (nome varchar(10), qtd integer)"));
@@ -321,12 +330,16 @@ TEST_P(SqlDataSetTest, LiveRowsThatCannotNameOneRecordAreNeverWrittenToMany)
     twins->FieldByName(QStringLiteral("qtd"))->setAsInteger(5);
     EXPECT_EQ(
         errorOf([&] { twins->Post(); }),
-        QStringLiteral("Q: The record cannot be told apart from 1 other record(s) with the same values"));
+        QStringLiteral(
+            "Este registro não pode ser gravado: há 1 outro(s) com os mesmos valores e nada os distingue. "
+            "Cancele e peça uma chave primária para a tabela a quem cuida do banco de dados."));
     EXPECT_EQ(twins->State(), TDataSet::dsEdit);
     twins->Cancel();
     EXPECT_EQ(
         errorOf([&] { twins->Delete(); }),
-        QStringLiteral("Q: The record cannot be told apart from 1 other record(s) with the same values"));
+        QStringLiteral(
+            "Este registro não pode ser gravado: há 1 outro(s) com os mesmos valores e nada os distingue. "
+            "Cancele e peça uma chave primária para a tabela a quem cuida do banco de dados."));
     twins->Last();
     twins->Edit();
     twins->FieldByName(QStringLiteral("qtd"))->setAsInteger(7);
@@ -509,6 +522,68 @@ TEST_P(SqlDataSetTest, ClosingTheConnectionClosesItsQueries)
     connection.reset();
     EXPECT_FALSE(q->Active());
     EXPECT_EQ(q->Connection(), nullptr);
+}
+
+TEST_P(SqlDataSetTest, ADuplicateKeyIsToldInTheUsersWordsWithTheFieldsCaption)
+{
+    db.exec(QStringLiteral("create unique index merc_refa on merc (refa)"));
+    auto q = query(QStringLiteral("select id, refa, descricao from merc order by id"), true);
+    q->Open();
+    q->FieldByName(QStringLiteral("refa"))->setDisplayLabel(QStringLiteral("Referência"));
+    q->Append();
+    q->FieldByName(QStringLiteral("refa"))->setAsString(QStringLiteral("XYZ"));
+    const QString message = errorOf([&] { q->Post(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral(
+        "Já existe um registro com o mesmo valor em \"Referência\". Altere-o e grave de novo.\n(")))
+        << message.toStdString();
+    EXPECT_EQ(q->State(), TDataSet::dsInsert);
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from merc where refa = 'XYZ'")),
+              QStringList{QStringLiteral("1")});
+}
+
+// The refusals each engine words, as its driver reports them.
+TEST(RefusedWriteMessage, NamesTheCauseTheFieldsAndWhatToDo)
+{
+    struct Case {
+        const char *code;
+        const char *text;
+        bool deleting;
+        const char *expected; // before the database's own text
+    };
+    const Case cases[] = {
+        {"19", "UNIQUE constraint failed: merc.refa, merc.tamanho", false,
+         "Já existe um registro com o mesmo valor em \"Referência\", \"tamanho\". Altere-o e grave de novo."},
+        {"23505",
+         "ERROR:  duplicate key value violates unique constraint \"merc_pkey\"\nDETAIL:  Key (refa)=(X) "
+         "already exists.",
+         false, "Já existe um registro com o mesmo valor em \"Referência\". Altere-o e grave de novo."},
+        {"1062", "Duplicate entry 'X' for key 'merc.refa'", false,
+         "Já existe um registro com estes valores. Altere-os e grave de novo."},
+        {"19", "NOT NULL constraint failed: merc.refa", false,
+         "O campo \"Referência\" é obrigatório: informe um valor antes de gravar."},
+        {"23502", "ERROR:  null value in column \"refa\" of relation \"merc\" violates not-null constraint",
+         false, "O campo \"Referência\" é obrigatório: informe um valor antes de gravar."},
+        {"23503", "ERROR:  insert or update on table \"itens\" violates foreign key constraint", false,
+         "Um código informado não existe no cadastro a que se refere. Confira os códigos e grave de novo."},
+        {"19", "FOREIGN KEY constraint failed", true,
+         "Este registro não pode ser excluído: outros registros se referem a ele. Exclua-os ou altere-os "
+         "antes."},
+        {"22001", "ERROR:  value too long for type character varying(10)", false,
+         "Um texto é mais longo do que o campo permite. Encurte-o e grave de novo."},
+    };
+    const auto caption = [](const QString &column) {
+        return column == QLatin1String("refa") ? QStringLiteral("Referência") : column;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const EDatabaseError error(QString::fromUtf8(c.text), QLatin1String(c.code));
+        EXPECT_EQ(RefusedWriteMessage(error, c.deleting, caption),
+                  QString::fromUtf8(c.expected) + QStringLiteral("\n(") + QString::fromUtf8(c.text) + u')');
+    }
+    // Anything else keeps the database's own words.
+    EXPECT_TRUE(RefusedWriteMessage(EDatabaseError(QStringLiteral("disk I/O error"), QStringLiteral("10")),
+                                    false, caption)
+                    .isEmpty());
 }
 
 KV_ON_EVERY_ENGINE(SqlDataSetTest);
