@@ -309,11 +309,12 @@ void TfKvProcRegistroAvancado::Search()
     if (!columns_.contains(field))
         return;
     const QString statement = QStringLiteral("Select ") + keyField_ + u',' + ColumnList() + QStringLiteral(" from ") +
-                              table_ + QStringLiteral(" Where cast(") + field +
-                              QStringLiteral(" as varchar(255)) like :p escape '!'") + restriction_;
+                              table_ + QStringLiteral(" Where lower(cast(") + field +
+                              QStringLiteral(" as varchar(255))) like :p escape '!'") + restriction_;
     // The typed text is bound, its own wildcards and escape character escaped, so that it finds
-    // what it says.
-    QString typed = EValorBusca->text();
+    // what it says. Both sides in lower case: "camisa" finds "CAMISA" on every engine (SQLite's
+    // lower() folds ASCII letters only, PostgreSQL's follows the database's locale).
+    QString typed = EValorBusca->text().toLower();
     typed.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
     QList<Variant> values{Variant::string(u'%' + typed + u'%')};
     values += restrictionValues_;

@@ -202,6 +202,46 @@ TEST_P(KvDbLookupComboTest, TypedQuotesAndPercentSignsAreFoundLiterally)
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
 }
 
+// The search ignores case on both engines: SQLite's like alone would, PostgreSQL's would not.
+// Accented capitals stored in the table fold only where the engine's lower() knows them (not
+// SQLite's, nor a PostgreSQL database without a locale).
+TEST_P(KvDbLookupComboTest, TheSearchIgnoresCaseOnEveryEngine)
+{
+    for (const auto &[code, name] : {std::pair{"C1", "CAMISA"}, {"C2", "Camisa polo"}, {"C3", "camiseta"},
+                                     {"C4", "CALÇA"}, {"C5", "Calça"}})
+        db.exec(QStringLiteral("insert into grupos values (?, ?, 3)"), {QString::fromUtf8(code), QString::fromUtf8(name)});
+    const bool foldsAccents =
+        db.rows(QStringLiteral("select lower('%1')").arg(QString::fromUtf8("Ç"))) == QStringList{QString::fromUtf8("ç")};
+    TfKvProcRegistroAvancado w;
+    ASSERT_TRUE(w.Prepare(combo));
+    w.LProcPor->setCurrentIndex(1);
+    struct Case {
+        const char *typed;
+        QStringList keys;
+    };
+    QStringList accented{QStringLiteral("C5"), QStringLiteral("CAL")};
+    if (foldsAccents)
+        accented.prepend(QStringLiteral("C4"));
+    const Case cases[] = {
+        {"camisa", {"C1", "C2", "CAM"}},
+        {"CAMISA", {"C1", "C2", "CAM"}},
+        {"cAmIs", {"C1", "C2", "C3", "CAM"}},
+        {"ÇA", accented},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.EValorBusca->setText(QString::fromUtf8(c.typed));
+        QStringList keys;
+        for (w.Busca->First(); !w.Busca->Eof(); w.Busca->Next())
+            keys.append(w.Busca->FieldByName(QStringLiteral("codgrupo"))->AsString());
+        keys.sort();
+        QStringList expected = c.keys;
+        expected.sort();
+        EXPECT_EQ(keys, expected);
+    }
+    EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
+}
+
 TEST_P(KvDbLookupComboTest, OneSearchFieldGivesAColumnListWithoutTrailingComma)
 {
     db.exec(QStringLiteral("delete from Campos where Campo = 'codgrupo'"));
