@@ -1,8 +1,11 @@
 #include "data/KvCadCadastro.h"
 
 #include "DataDictionaryFixture.h"
+#include "data/KvDbEdit.h"
+#include "data/KvDbGrid.h"
 #include "platform/core/ClassRegistry.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QTest>
 
@@ -88,6 +91,48 @@ TEST_P(KvCadCadastroTest, FieldsAreShapedByTheDictionaryOnFirstOpening)
     cad.Close();
     cad.Open();
     EXPECT_EQ(cad.FieldCount(), count);
+}
+
+// The dictionary's mask (upper case, as the demo's merchandise has it) shapes what a clerk types,
+// in the data-aware edit and in the grid's editor.
+TEST_P(KvCadCadastroTest, TheDictionarysMaskTurnsTypedDescriptionsToUpperCase)
+{
+    db.exec(QStringLiteral("update Campos set Mascara = ? where Tabela = 'mercadorias' and Campo = 'descricao'"),
+            {QStringLiteral(">") + QString(40, u'c') + QStringLiteral(";0; ")});
+    db.exec(QStringLiteral("insert into mercadorias (codigo, descricao, codgrupo, preco) values (1, 'Camisa', 'CAL', 10)"));
+    cad.Open();
+    TForm form;
+    TDataSource source;
+    source.setDataSet(&cad);
+    auto *edit = form.create<TKvDbEdit>(QStringLiteral("EDescricao"));
+    edit->setDataSource(&source);
+    edit->setDataField(QStringLiteral("descricao"));
+    auto *grid = form.create<TKvDBGrid>(QStringLiteral("Grade"));
+    grid->setGeometry(0, 40, 600, 120);
+    grid->setDataSource(&source);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromUtf8("camisa pólo"));
+    grid->setFocus(Qt::TabFocusReason); // leaving writes the text into the field
+    cad.Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao from mercadorias")), QStringList{QString::fromUtf8("CAMISA PÓLO")});
+
+    int column = -1;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        if (grid->Columns()[i]->FieldName() == QLatin1String("descricao"))
+            column = i;
+    ASSERT_GE(column, 0);
+    grid->setSelectedIndex(column);
+    QTest::keyClicks(grid, QStringLiteral("blusa"));
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    cad.Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao from mercadorias")), QStringList{QStringLiteral("BLUSA")});
+    EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
 }
 
 TEST_P(KvCadCadastroTest, MissingDictionaryRowsAreReportedExceptForSystemTables)

@@ -1,6 +1,7 @@
 #include "platform/db/DbControls.h"
 
 #include "platform/db/DbGrid.h"
+#include "platform/db/EditMask.h"
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
@@ -220,7 +221,7 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
 {
     QLineEdit::setReadOnly(true);
     link_.OnDataChange = [this] { showField(); };
-    link_.OnUpdateData = [this] { link_.Field()->setText(text()); };
+    link_.OnUpdateData = [this] { link_.Field()->setText(EditedFieldText(this, link_.Field())); };
     link_.OnEditingChange = [this] { QLineEdit::setReadOnly(!link_.CanEdit()); };
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!showing_)
@@ -233,14 +234,11 @@ void TDBEdit::showField()
 {
     const QScopedValueRollback<bool> showing(showing_, true);
     const TField *field = link_.Field();
+    ApplyFieldLimits(this, field);
     if (!field) {
         setText(QString());
         return;
     }
-    // Setting the length sets the text again, which would drop the user's selection.
-    const bool isText = field->DataType() == TField::ftString || field->DataType() == TField::ftWideString;
-    if (isText && field->Size() > 0 && maxLength() != field->Size())
-        setMaxLength(field->Size());
     switch (field->Alignment()) {
     case TField::taRightJustify:
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -254,7 +252,7 @@ void TDBEdit::showField()
     }
     // The edit text (EditFormat) while the user may change it, the display text otherwise.
     const QString shown = hasFocus() && link_.CanModify() ? field->Text() : field->DisplayText();
-    if (shown != text())
+    if (shown != EditedFieldText(this, field))
         setText(shown);
 }
 
@@ -457,6 +455,8 @@ void TRxDBComboBox::showField()
             index = -1;
     }
     setCurrentIndex(index);
+    if (QLineEdit *edit = lineEdit())
+        ApplyFieldLength(edit, enableValues_ ? nullptr : field);
     if (isEditable() && !enableValues_ && currentText() != value)
         setEditText(value);
 }
