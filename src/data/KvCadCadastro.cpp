@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHash>
 #include <QWidget>
 
 namespace kv {
@@ -488,24 +489,39 @@ void TKvCadCadastro::ValidateRecord()
           QStringLiteral("SELECT Campos.Campo,Campos.Requerido,Campos.MinValue,Campos.MaxValue From Campos Where  "
                          "Campos.Tabela = :d1 and (Requerido = :D2 or MinValue > :d3 or MaxValue > :d4 ) "),
           {Variant::string(tabela_), Variant::boolean(true), Variant::integer(0), Variant::integer(0)});
+    struct Limits {
+        double minimum;
+        double maximum;
+        bool required;
+    };
+    QHash<QString, Limits> limits;
+    for (row->First(); !row->Eof(); row->Next())
+        limits.insert(text(row, "Campo").toUpper(), {row->FieldByName(QStringLiteral("MinValue"))->AsFloat(),
+                                                     row->FieldByName(QStringLiteral("MaxValue"))->AsFloat(),
+                                                     truth(row, "Requerido")});
     const QString quote = QStringLiteral("\"");
-    for (row->First(); !row->Eof(); row->Next()) {
-        TField *field = FindField(text(row, "Campo"));
-        const double minimum = row->FieldByName(QStringLiteral("MinValue"))->AsFloat();
-        const double maximum = row->FieldByName(QStringLiteral("MaxValue"))->AsFloat();
-        if (field && minimum > 0 && field->AsFloat() < minimum) {
+    // In the order of the dataset's fields, which the form shows, whatever order the dictionary's
+    // rows come in.
+    const QList<TField *> fields = Fields();
+    for (TField *field : fields) {
+        const auto found = limits.constFind(field->FieldName().toUpper());
+        if (found == limits.cend())
+            continue;
+        const double minimum = found->minimum;
+        const double maximum = found->maximum;
+        if (minimum > 0 && field->AsFloat() < minimum) {
             focusField(field);
             MsgAbort({QStringLiteral("Não é possível definir o valor do campo ") + quote, field->DisplayName(),
                       quote + QStringLiteral(" menor que ") + quote, Variant::real(minimum), quote,
                       QStringLiteral("\n"), QStringLiteral("Impossível prosseguir")});
         }
-        if (field && maximum > 0 && field->AsFloat() > maximum) {
+        if (maximum > 0 && field->AsFloat() > maximum) {
             focusField(field);
             MsgAbort({QStringLiteral("Não é possível definir o valor do campo ") + quote, field->DisplayName(),
                       quote + QStringLiteral(" maior que ") + quote, Variant::real(maximum), quote,
                       QStringLiteral("\n"), QStringLiteral("Impossível prosseguir")});
         }
-        if (truth(row, "Requerido") && field && field->AsString().isEmpty()) {
+        if (found->required && field->AsString().isEmpty()) {
             focusField(field);
             MsgAbort({QStringLiteral("É necessario informar um valor para o campo ") + quote, field->DisplayName(),
                       quote, QStringLiteral("\n"), QStringLiteral("Impossível prosseguir")});

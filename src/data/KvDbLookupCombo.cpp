@@ -180,7 +180,7 @@ TfKvProcRegistroAvancado::TfKvProcRegistroAvancado(QWidget *parent) : TForm(pare
     GridBusca = create<TKvDBGrid>(QStringLiteral("GridBusca"));
     GridBusca->setGeometry(0, 49, 799, 500);
     GridBusca->setReadOnly(true);
-    GridBusca->setMultiColor1(Qt::gray);
+    // Odd rows in the family grid's own grey (its MultiColor1), with white text.
     GridBusca->setMultiColorFontColor(Qt::white);
     Busca = create<TKvReadOnlyQuery>(QStringLiteral("Busca"));
     EBusca = create<TDataSource>(QStringLiteral("EBusca"));
@@ -276,6 +276,7 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
 
     LProcPor->clear();
     columns_.clear();
+    captions_.clear();
     if (hub && hub->Campos() && hub->Campos()->DataSet()) {
         TDataSet *dictionary = hub->Campos()->DataSet();
         KvSql(dictionary,
@@ -286,6 +287,7 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
             const QString field = dictionary->FieldByName(QStringLiteral("Campo"))->AsString();
             LProcPor->addItem(field);
             columns_.append(field);
+            captions_.insert(field.toLower(), dictionary->FieldByName(QStringLiteral("Legenda"))->AsString());
         }
     }
     if (columns_.isEmpty())
@@ -308,7 +310,12 @@ void TfKvProcRegistroAvancado::Search()
     const QString field = LProcPor->Text();
     if (!columns_.contains(field))
         return;
-    const QString statement = QStringLiteral("Select ") + keyField_ + u',' + ColumnList() + QStringLiteral(" from ") +
+    // The key comes first, once, also when it is a search field itself.
+    QStringList shown{keyField_};
+    for (const QString &column : columns_)
+        if (column.compare(keyField_, Qt::CaseInsensitive) != 0)
+            shown.append(column);
+    const QString statement = QStringLiteral("Select ") + shown.join(QStringLiteral(",\n")) + QStringLiteral(" from ") +
                               table_ + QStringLiteral(" Where lower(cast(") + field +
                               QStringLiteral(" as varchar(255))) like :p escape '!'") + restriction_;
     // The typed text is bound, its own wildcards and escape character escaped, so that it finds
@@ -320,6 +327,13 @@ void TfKvProcRegistroAvancado::Search()
     values += restrictionValues_;
     try {
         KvSql(Busca, statement, values);
+        // The titles the dictionary gives the fields.
+        for (int i = 0; i < GridBusca->Columns().Count(); ++i) {
+            TColumn *column = GridBusca->Columns()[i];
+            const QString caption = captions_.value(column->FieldName().toLower());
+            if (!caption.isEmpty() && column->Title()->Caption() != caption)
+                column->Title()->setCaption(caption);
+        }
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &) {

@@ -231,6 +231,18 @@ TEST_P(KvCadCadastroTest, PostingChecksLimitsAndRequiredValues)
         EXPECT_EQ(cad.State(), TDataSet::dsInsert);
         cad.Cancel();
     }
+    // Two faults: the first field of the form is reported, not the first in the dictionary's
+    // order (its rows are stored and keyed with the group code first).
+    db.exec(QStringLiteral("delete from Campos where Campo = 'descricao'"));
+    describe(QStringLiteral("mercadorias"), QStringLiteral("descricao"),
+             {{QStringLiteral("Legenda"), QString::fromUtf8("Descrição")}, {QStringLiteral("Requerido"), true}});
+    db.exec(QStringLiteral("update Campos set Requerido = ? where Campo = 'codgrupo'"), {true});
+    cad.Append();
+    field("preco")->setAsFloat(10);
+    sink->messages.clear();
+    EXPECT_FALSE(runGuarded([&] { cad.Post(); }));
+    EXPECT_EQ(messages(), QStringList{QString::fromUtf8(cases[2].message)});
+    cad.Cancel();
     // A minimum of 0 checks nothing, negative values included.
     db.exec(QStringLiteral("update Campos set MinValue = 0 where Campo = 'preco'"));
     cad.Append();
@@ -258,10 +270,17 @@ TEST_P(KvCadCadastroTest, DuplicatesAreReportedOrRefused)
 TEST_P(KvCadCadastroTest, AnUnknownCodeOpensTheSearchAndTheChoiceFillsIt)
 {
     cad.Open();
+    // The description beside the code, as TKvDbEdit's CriarCalcField places it.
+    TDataSource source;
+    source.setDataSet(&cad);
+    TDBText description;
+    description.setDataSource(&source);
+    description.setDataField(QStringLiteral("Calccodgrupo_nome"));
     cad.Append();
     // A code field that also checks duplicates reacts as a code field: a known code is quiet.
     field("codgrupo")->setAsString(QStringLiteral("CAM"));
     EXPECT_EQ(field("Calccodgrupo_nome")->AsString(), QStringLiteral("Camisaria"));
+    EXPECT_EQ(description.text(), QStringLiteral("Camisaria"));
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
     const auto shown = onSearchWindow([](TfKvProcRegistroAvancado &w) {
         EXPECT_EQ(w.Table(), QStringLiteral("grupos"));
@@ -274,6 +293,7 @@ TEST_P(KvCadCadastroTest, AnUnknownCodeOpensTheSearchAndTheChoiceFillsIt)
     EXPECT_TRUE(*shown);
     EXPECT_EQ(field("codgrupo")->AsString(), QStringLiteral("CAL"));
     EXPECT_EQ(field("Calccodgrupo_nome")->AsString(), QStringLiteral("Calçados"));
+    EXPECT_EQ(description.text(), QStringLiteral("Calçados"));
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
 }
 

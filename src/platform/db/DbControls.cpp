@@ -182,8 +182,13 @@ void TFieldDataLink::stateChanged()
 
 void TFieldDataLink::recordChanged(TField *field)
 {
-    if (field && field != Field())
-        return;
+    if (field && field != Field()) {
+        // A calculated or looked-up field is made from the record's data fields: it shows their
+        // change at once (a description beside its code), unless the user is changing it here.
+        const TField *shown = Field();
+        if (!shown || shown->FieldKind() == TField::fkData || field->FieldKind() != TField::fkData || modified_)
+            return;
+    }
     show();
     modified_ = false;
 }
