@@ -448,13 +448,16 @@ void TKvDBGrid::ApplyOrder(const QStringList &orderKeys, const QString &directio
     for (const TParam &param : query->Params())
         savedValues.append(param.Value());
     const bool wasActive = query->Active();
+    // Only names reach the statement's text.
+    QList<SqlName> names;
     for (const QString &key : keys) {
-        // Only names reach the statement's text.
-        if (!IsPlainIdentifier(key)) {
+        std::optional<SqlName> name = SqlName::Checked(key);
+        if (!name) {
             pendingKeys_.clear();
             MsgError({QStringLiteral("Não é possível ordenar por \"%1\": não é um nome de campo").arg(key)});
             return;
         }
+        names.append(*std::move(name));
     }
     try {
         QStringList selectList;
@@ -473,10 +476,11 @@ void TKvDBGrid::ApplyOrder(const QStringList &orderKeys, const QString &directio
         if (!base.isEmpty() && !base.back().isSpace())
             base += u'\n';
         QStringList terms;
-        for (const QString &key : keys) {
-            QString term = key;
+        for (const SqlName &name : names) {
+            // A name the statement does not select orders by itself.
+            QString term = QString() + name;
             for (const QString &entry : selectList) {
-                if (const std::optional<QString> found = OrderTermFor(entry, key)) {
+                if (const std::optional<QString> found = OrderTermFor(entry, name.Text())) {
                     term = *found;
                     break;
                 }

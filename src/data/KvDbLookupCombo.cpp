@@ -38,21 +38,22 @@ void TKvDbLookupCombo::BuildList()
     // Checked before the statement is made: an empty key field would only give an SQL error.
     if (!masterListSource_ && LookupField().isEmpty())
         MsgAbort({QStringLiteral("Não foi definido o LookupField em "), objectName()});
-    CheckSqlNames(this, {tabela_, LookupDisplay(), LookupField()});
+    const SqlName table = CheckedSqlName(this, tabela_);
+    const SqlName display = CheckedSqlName(this, LookupDisplay());
+    const SqlName key = CheckedSqlName(this, LookupField());
     QString statement;
     TDataSource *masterList = nullptr;
     if (masterListSource_) {
         masterList = masterListSource_->LookupSource();
         if (!masterList)
             MsgAbort({QStringLiteral("Não foi definido o listsource em ") + objectName()});
-        const QString masterField = masterListSource_->LookupField();
-        CheckSqlNames(this, {masterField});
-        statement = QStringLiteral("Select ") + LookupDisplay() + u',' + LookupField() + QStringLiteral(" from ") +
-                    tabela_ + QStringLiteral(" where ") + masterField + QStringLiteral(" = :") + masterField +
-                    QStringLiteral(" order by ") + LookupDisplay();
+        const SqlName masterField = CheckedSqlName(this, masterListSource_->LookupField());
+        statement = QStringLiteral("Select ") + display + QStringLiteral(",") + key + QStringLiteral(" from ") + table +
+                    QStringLiteral(" where ") + masterField + QStringLiteral(" = :") + masterField +
+                    QStringLiteral(" order by ") + display;
     } else {
-        statement = QStringLiteral("select ") + LookupDisplay() + u',' + LookupField() + QStringLiteral(" from ") +
-                    tabela_ + u' ' + whereSQl_ + QStringLiteral("order by ") + LookupDisplay();
+        statement = QStringLiteral("select ") + display + QStringLiteral(",") + key + QStringLiteral(" from ") + table +
+                    QStringLiteral(" ") + whereSQl_ + QStringLiteral("order by ") + display;
     }
     TForm *form = TForm::ownerOf(this);
     QObject *owner = form ? static_cast<QObject *>(form) : this;
@@ -248,7 +249,7 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
         close();
         return false;
     }
-    CheckSqlNames(component, {table_, keyField_});
+    const SqlName key = CheckedSqlName(component, keyField_);
     auto *scratch = hub ? qobject_cast<TKvReadOnlyQuery *>(hub->ReadOnlyQuery()) : nullptr;
     Busca->setKvDataCenter(scratch && scratch->KvDataCenter() ? scratch->KvDataCenter() : hub);
 
@@ -256,10 +257,9 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
     restriction_.clear();
     restrictionValues_.clear();
     if (!dependencyTable_.isEmpty()) {
-        CheckSqlNames(component, {dependencyTable_, dependencyField_});
         KvSql(Busca,
-              QStringLiteral("select ") + keyField_ + QStringLiteral(" from ") + dependencyTable_ +
-                  QStringLiteral(" Where ") + dependencyField_ + QStringLiteral(" = :d1"),
+              QStringLiteral("select ") + key + QStringLiteral(" from ") + CheckedSqlName(component, dependencyTable_) +
+                  QStringLiteral(" Where ") + CheckedSqlName(component, dependencyField_) + QStringLiteral(" = :d1"),
               {calcField_->DependentValue()});
         QStringList markers;
         for (Busca->First(); !Busca->Eof(); Busca->Next()) {
@@ -271,7 +271,7 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
             markers.append(QStringLiteral(":r0"));
             restrictionValues_.append(Variant::string(QStringLiteral("-1000000")));
         }
-        restriction_ = QStringLiteral(" and ") + keyField_ + QStringLiteral(" in (") + markers.join(u',') + u')';
+        restriction_ = QStringLiteral(" and ") + key + QStringLiteral(" in (") + markers.join(u',') + u')';
     }
 
     LProcPor->clear();
@@ -292,7 +292,10 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
     }
     if (columns_.isEmpty())
         MsgAbort({QStringLiteral("Não ha campos de busca definidos")});
-    CheckSqlNames(component, columns_);
+    // Refused now, naming the component served, rather than at the first search.
+    for (const QString &column : std::as_const(columns_))
+        CheckedSqlName(component, column);
+    CheckedSqlName(component, table_);
     LProcPor->setCurrentIndex(0);
 
     PopupListaItens->setListItems(LProcPor);
@@ -311,12 +314,12 @@ void TfKvProcRegistroAvancado::Search()
     if (!columns_.contains(field))
         return;
     // The key comes first, once, also when it is a search field itself.
-    QStringList shown{keyField_};
+    QString shown = QStringLiteral("Select ") + CheckedSqlName(this, keyField_);
     for (const QString &column : columns_)
         if (column.compare(keyField_, Qt::CaseInsensitive) != 0)
-            shown.append(column);
-    const QString statement = QStringLiteral("Select ") + shown.join(QStringLiteral(",\n")) + QStringLiteral(" from ") +
-                              table_ + QStringLiteral(" Where lower(cast(") + field +
+            shown += QStringLiteral(",\n") + CheckedSqlName(this, column);
+    const QString statement = shown + QStringLiteral(" from ") + CheckedSqlName(this, table_) +
+                              QStringLiteral(" Where lower(cast(") + CheckedSqlName(this, field) +
                               QStringLiteral(" as varchar(255))) like :p escape '!'") + restriction_;
     // The typed text is bound, its own wildcards and escape character escaped, so that it finds
     // what it says. Both sides in lower case: "camisa" finds "CAMISA" on every engine (SQLite's

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kv;
 
 namespace {
@@ -295,6 +297,52 @@ TEST_P(KvCadCadastroTest, AnUnknownCodeOpensTheSearchAndTheChoiceFillsIt)
     EXPECT_EQ(field("Calccodgrupo_nome")->AsString(), QStringLiteral("Calçados"));
     EXPECT_EQ(description.text(), QStringLiteral("Calçados"));
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
+}
+
+// The inspector or a plug-in may change the names after the fields were built: each statement
+// checks the names it pastes as it is made.
+TEST_P(KvCadCadastroTest, NamesChangedAfterBuildingAreCheckedWhereStatementsUseThem)
+{
+    cad.Open();
+    auto *calc = qobject_cast<TKvCalcField *>(field("Calccodgrupo_nome"));
+    ASSERT_NE(calc, nullptr);
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *refused;
+    };
+    const Case cases[] = {
+        {"the origin of a description", [&] { calc->setTabelaOrigem(QStringLiteral("grupos; drop table conf")); },
+         "grupos; drop table conf"},
+        {"the field shown as the description",
+         [&] { calc->setCampoExibicao(QStringLiteral("nome from grupos; drop table conf --")); },
+         "nome from grupos; drop table conf --"},
+        {"the table numbered", [&] { cad.setTabela(QStringLiteral("mercadorias; drop table conf")); },
+         "mercadorias; drop table conf"},
+        {"the code field", [&] { cad.setCodField(QStringLiteral("codigo) from conf; drop table conf --")); },
+         "codigo) from conf; drop table conf --"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        sink->messages.clear();
+        // A new record is numbered and described; its code looks for the description again.
+        EXPECT_FALSE(runGuarded([&] {
+            cad.Append();
+            field("codgrupo")->setAsString(QStringLiteral("CAM"));
+        }));
+        ASSERT_FALSE(sink->messages.isEmpty());
+        EXPECT_EQ(sink->messages.last().text,
+                  QString::fromUtf8(" Nome inválido em CadMerc: \"%1\"").arg(QString::fromUtf8(c.refused)));
+        EXPECT_EQ(db.rows(QStringLiteral("select count(*) from conf")), QStringList{QStringLiteral("1")});
+        // Back to the names the dictionary gave.
+        calc->setTabelaOrigem(QStringLiteral("grupos"));
+        calc->setCampoExibicao(QStringLiteral("nome"));
+        cad.setTabela(QStringLiteral("mercadorias"));
+        cad.setCodField(QStringLiteral("codigo"));
+        if (cad.State() != TDataSet::dsBrowse)
+            cad.Cancel();
+    }
 }
 
 TEST_P(KvCadCadastroTest, TheDependencyRestrictsTheSearch)

@@ -242,6 +242,25 @@ TEST_P(KvDbLookupComboTest, TheSearchIgnoresCaseOnEveryEngine)
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
 }
 
+TEST_P(KvDbLookupComboTest, TheResultShowsTheKeyOnceUnderTheDictionarysCaptionsInTheFamilysGrey)
+{
+    db.exec(QStringLiteral("update Campos set Legenda = ? where Campo = 'codgrupo'"), {QString::fromUtf8("Código")});
+    db.exec(QStringLiteral("update Campos set Legenda = ? where Campo = 'nome'"), {QStringLiteral("Grupo")});
+    TfKvProcRegistroAvancado w;
+    ASSERT_TRUE(w.Prepare(combo));
+    for (const char *typed : {"", "ca"}) {
+        SCOPED_TRACE(typed);
+        w.EValorBusca->setText(QLatin1String(typed));
+        QStringList titles;
+        for (int i = 0; i < w.GridBusca->Columns().Count(); ++i)
+            titles.append(w.GridBusca->Columns()[i]->Title()->Caption());
+        EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Código"), QStringLiteral("Grupo")}));
+        EXPECT_EQ(w.Busca->FieldCount(), 2);
+    }
+    EXPECT_EQ(w.GridBusca->MultiColor1(), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(w.GridBusca->MultiColorFontColor(), QColor(Qt::white));
+}
+
 TEST_P(KvDbLookupComboTest, OneSearchFieldGivesAColumnListWithoutTrailingComma)
 {
     db.exec(QStringLiteral("delete from Campos where Campo = 'codgrupo'"));

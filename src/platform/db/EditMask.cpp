@@ -90,12 +90,18 @@ QString TEditMask::Stored(const QString &displayed) const
     if (inputMask_.isEmpty())
         return displayed;
     QString out;
+    bool typed = false;
     for (qsizetype i = 0; i < displayed.size(); ++i) {
         const bool literal = i < literal_.size() && literal_[i];
+        const bool blank = !literal && displayed.at(i) == blank_;
+        typed = typed || (!literal && !blank);
         if (literal && !saveLiterals_)
             continue;
-        out += !literal && displayed.at(i) == blank_ ? QChar(u' ') : displayed.at(i);
+        out += blank ? QChar(u' ') : displayed.at(i);
     }
+    // Nothing typed is no value, not the mask's literals ("  /  /    " is no date).
+    if (!typed)
+        return {};
     while (!out.isEmpty() && out.back().isSpace())
         out.chop(1);
     return out;

@@ -22,7 +22,7 @@ public:
     // Whether the literal characters of the mask are part of the stored value.
     bool SaveLiterals() const { return saveLiterals_; }
     // The value that a line edit showing `displayed` under this mask stores: blank positions as
-    // spaces, literals only when they are saved, no trailing spaces.
+    // spaces, literals only when they are saved, no trailing spaces; empty when nothing is typed.
     QString Stored(const QString &displayed) const;
 
 private:
