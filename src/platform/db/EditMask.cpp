@@ -1,6 +1,6 @@
 #include "platform/db/EditMask.h"
 
-#include "platform/db/Fields.h"
+#include "platform/db/DataSet.h"
 
 #include <QLineEdit>
 
