@@ -61,7 +61,7 @@ QString OrderKeyOf(const TField *field)
 // expression.
 std::optional<QString> OrderTermFor(const QString &entry, const QString &key)
 {
-    static const QRegularExpression aliased(QStringLiteral("^(.*[A-Z0-9_$)\"'])\\s+(?:AS\\s+)?([A-Z_][A-Z0-9_$]*)$"),
+    static const QRegularExpression aliased(QStringLiteral("^(.*?[A-Z0-9_$)\"'])\\s+(?:AS\\s+)?([A-Z_][A-Z0-9_$]*)$"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     if (entry == key || entry.section(u'.', -1) == key)
         return entry;

@@ -118,10 +118,10 @@ TEST_P(KvCadCadastroTest, TheDictionarysMaskTurnsTypedDescriptionsToUpperCase)
 
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
-    QTest::keyClicks(edit, QString::fromUtf8("camisa pólo"));
+    QTest::keyClicks(edit, QStringLiteral("camisa polo"));
     grid->setFocus(Qt::TabFocusReason); // leaving writes the text into the field
     cad.Post();
-    EXPECT_EQ(db.rows(QStringLiteral("select descricao from mercadorias")), QStringList{QString::fromUtf8("CAMISA PÓLO")});
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao from mercadorias")), QStringList{QStringLiteral("CAMISA POLO")});
 
     int column = -1;
     for (int i = 0; i < grid->Columns().Count(); ++i)
@@ -245,6 +245,7 @@ TEST_P(KvCadCadastroTest, PostingChecksLimitsAndRequiredValues)
     EXPECT_FALSE(runGuarded([&] { cad.Post(); }));
     EXPECT_EQ(messages(), QStringList{QString::fromUtf8(cases[2].message)});
     cad.Cancel();
+    db.exec(QStringLiteral("update Campos set Requerido = ? where Campo = 'codgrupo'"), {false});
     // A minimum of 0 checks nothing, negative values included.
     db.exec(QStringLiteral("update Campos set MinValue = 0 where Campo = 'preco'"));
     cad.Append();

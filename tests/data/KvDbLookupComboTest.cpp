@@ -203,8 +203,8 @@ TEST_P(KvDbLookupComboTest, TypedQuotesAndPercentSignsAreFoundLiterally)
 }
 
 // The search ignores case on both engines: SQLite's like alone would, PostgreSQL's would not.
-// Accented capitals stored in the table fold only where the engine's lower() knows them (not
-// SQLite's, nor a PostgreSQL database without a locale).
+// A lower-case accented letter typed finds its capital stored only where the engine's lower()
+// knows it (not SQLite's, nor a PostgreSQL database without a locale).
 TEST_P(KvDbLookupComboTest, TheSearchIgnoresCaseOnEveryEngine)
 {
     for (const auto &[code, name] : {std::pair{"C1", "CAMISA"}, {"C2", "Camisa polo"}, {"C3", "camiseta"},
@@ -219,14 +219,15 @@ TEST_P(KvDbLookupComboTest, TheSearchIgnoresCaseOnEveryEngine)
         const char *typed;
         QStringList keys;
     };
-    QStringList accented{QStringLiteral("C5"), QStringLiteral("CAL")};
+    QStringList lowerAccent{QStringLiteral("C5"), QStringLiteral("CAL")};
     if (foldsAccents)
-        accented.prepend(QStringLiteral("C4"));
+        lowerAccent.prepend(QStringLiteral("C4"));
     const Case cases[] = {
         {"camisa", {"C1", "C2", "CAM"}},
         {"CAMISA", {"C1", "C2", "CAM"}},
         {"cAmIs", {"C1", "C2", "C3", "CAM"}},
-        {"ÇA", accented},
+        {"ÇA", {"C4", "C5", "CAL"}},
+        {"calça", lowerAccent},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
