@@ -112,6 +112,8 @@ TEST_P(KvCadCadastroTest, TheDictionarysMaskTurnsTypedDescriptionsToUpperCase)
     auto *grid = form.create<TKvDBGrid>(QStringLiteral("Grade"));
     grid->setGeometry(0, 40, 600, 120);
     grid->setDataSource(&source);
+    auto *other = new TEdit(&form);
+    other->move(300, 0);
     form.show();
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -119,7 +121,9 @@ TEST_P(KvCadCadastroTest, TheDictionarysMaskTurnsTypedDescriptionsToUpperCase)
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("camisa polo"));
-    grid->setFocus(Qt::TabFocusReason); // leaving writes the text into the field
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->displayText().trimmed(), QStringLiteral("CAMISA POLO"));
+    other->setFocus(Qt::TabFocusReason); // leaving writes the text into the field
     cad.Post();
     EXPECT_EQ(db.rows(QStringLiteral("select descricao from mercadorias")), QStringList{QStringLiteral("CAMISA POLO")});
 
@@ -128,6 +132,7 @@ TEST_P(KvCadCadastroTest, TheDictionarysMaskTurnsTypedDescriptionsToUpperCase)
         if (grid->Columns()[i]->FieldName() == QLatin1String("descricao"))
             column = i;
     ASSERT_GE(column, 0);
+    grid->setFocus(Qt::TabFocusReason);
     grid->setSelectedIndex(column);
     QTest::keyClicks(grid, QStringLiteral("blusa"));
     ASSERT_TRUE(grid->EditorMode());

@@ -257,7 +257,10 @@ void TDBEdit::showField()
     }
     // The edit text (EditFormat) while the user may change it, the display text otherwise.
     const QString shown = hasFocus() && link_.CanModify() ? field->Text() : field->DisplayText();
-    if (shown != EditedFieldText(this, field))
+    // A mask shows the value in its own case: the same value in another case is no change, and
+    // setting it again would put the cursor past the mask's end, where typing is lost.
+    const Qt::CaseSensitivity sameValue = inputMask().isEmpty() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (shown.compare(EditedFieldText(this, field), sameValue) != 0)
         setText(shown);
 }
 

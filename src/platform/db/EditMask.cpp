@@ -81,6 +81,10 @@ TEditMask::TEditMask(const QString &mask)
             literal_.append(true);
         }
     }
+    // A space as the blank would make a typed space a blank, which the line edit drops: blanks
+    // show as a figure space, which looks the same and is never typed.
+    if (blank_ == u' ')
+        blank_ = QChar(0x2007);
     inputMask_ += u';';
     inputMask_ += blank_;
 }

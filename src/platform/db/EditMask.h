@@ -28,6 +28,7 @@ public:
 private:
     QString inputMask_;
     bool saveLiterals_ = true;
+    // The blank as the line edit shows it.
     QChar blank_ = u'_';
     // One entry per position of the edit: true for a literal.
     QList<bool> literal_;

@@ -34,11 +34,19 @@ TEST(EditMask, TypedTextIsShapedAndStoredAsTheMaskSays)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mask);
         const TEditMask mask{QString::fromUtf8(c.mask)};
-        QLineEdit edit;
-        edit.setInputMask(mask.InputMask());
-        edit.setCursorPosition(0);
-        QTest::keyClicks(&edit, QString::fromUtf8(c.typed));
-        EXPECT_EQ(mask.Stored(edit.displayText()), QString::fromUtf8(c.stored));
+        // Typed into an empty edit, and over a selected earlier value.
+        for (const bool over : {false, true}) {
+            QLineEdit edit;
+            edit.setInputMask(mask.InputMask());
+            if (over) {
+                edit.setText(QStringLiteral("Antes"));
+                edit.selectAll();
+            } else {
+                edit.setCursorPosition(0);
+            }
+            QTest::keyClicks(&edit, QString::fromUtf8(c.typed));
+            EXPECT_EQ(mask.Stored(edit.displayText()), QString::fromUtf8(c.stored)) << over;
+        }
     }
 }
 
@@ -46,7 +54,8 @@ TEST(EditMask, BecomesQtsInputMaskNotation)
 {
     EXPECT_EQ(TEditMask(QStringLiteral(">ccc;0;_")).InputMask(), QStringLiteral(">xxx;_"));
     EXPECT_EQ(TEditMask(QStringLiteral("LlAaCc09#")).InputMask(), QStringLiteral("AaNnXx90#;_"));
-    EXPECT_EQ(TEditMask(QStringLiteral("<>00 h;1; ")).InputMask(), QStringLiteral("!99 \\h; "));
+    EXPECT_EQ(TEditMask(QStringLiteral("<>00 h;1;_")).InputMask(), QStringLiteral("!99 \\h;_"));
+    EXPECT_EQ(TEditMask(QStringLiteral(">cc;0; ")).InputMask(), QStringLiteral(">xx;") + QChar(0x2007));
     EXPECT_FALSE(TEditMask(QStringLiteral("00;0;_")).SaveLiterals());
     EXPECT_TRUE(TEditMask(QStringLiteral("00;1;_")).SaveLiterals());
     EXPECT_TRUE(TEditMask(QStringLiteral("00")).SaveLiterals());
