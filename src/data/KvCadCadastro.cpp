@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHash>
 #include <QWidget>
 
 namespace kv {
@@ -193,7 +194,6 @@ void TKvCadCadastro::CreateLookupField(TDataSet *row)
     const QString key = text(row, "CampoOrigem");
     const QString shown = text(row, "CampoExibicao");
     const QString caption = text(row, "Legenda");
-    CheckSqlNames(this, {origin, key, shown});
     auto *lookup = new TKvReadOnlyQuery(this);
     lookup->setConnection(Connection());
     lookup->setKvDataCenter(KvDataCenter());
@@ -201,12 +201,14 @@ void TKvCadCadastro::CreateLookupField(TDataSet *row)
     QString condition;
     QList<Variant> values;
     if (!lookup->IsEmpty() && truth(lookup, "VisualizaSomenteEmpAtual")) {
-        const QString branchField = KvDataCenter()->Desc_CodFilial();
-        CheckSqlNames(this, {branchField});
-        condition = QStringLiteral(" Where ") + branchField + QStringLiteral(" = :d1");
+        condition = QStringLiteral(" Where ") + CheckedSqlName(this, KvDataCenter()->Desc_CodFilial()) +
+                    QStringLiteral(" = :d1");
         values.append(Variant::string(BranchValue().toText()));
     }
-    KvSql(lookup, QStringLiteral("Select ") + key + u',' + shown + QStringLiteral(" from ") + origin + condition, values);
+    KvSql(lookup,
+          QStringLiteral("Select ") + CheckedSqlName(this, key) + QStringLiteral(",") + CheckedSqlName(this, shown) +
+              QStringLiteral(" from ") + CheckedSqlName(this, origin) + condition,
+          values);
     auto *field = new TStringField(this);
     field->setFieldKind(TField::fkLookup);
     field->setFieldName(QStringLiteral("Lk") + campo);
@@ -233,9 +235,6 @@ void TKvCadCadastro::CreateCalcField(TField *field, TDataSet *row)
     calc->setCampo(text(row, "Campo"));
     calc->setTabelaDependente(text(row, "TabelaDependente"));
     calc->setCampoDependente(text(row, "CampoDependente"));
-    CheckSqlNames(this, {calc->TabelaOrigem(), calc->CampoOrigem(), calc->CampoExibicao(), calc->Campo()});
-    if (!calc->TabelaDependente().isEmpty())
-        CheckSqlNames(this, {calc->TabelaDependente(), calc->CampoDependente()});
     calc->ApplyNames();
     calc->setSourceField(field);
     calc->setDataSet(this);
@@ -256,8 +255,9 @@ void TKvCadCadastro::CalcDescriptions()
             continue;
         TField *code = FindField(calc->Campo());
         KvSql(Scratch(),
-              QStringLiteral("select ") + calc->CampoExibicao() + QStringLiteral(" from ") + calc->TabelaOrigem() +
-                  QStringLiteral(" Where ") + calc->CampoOrigem() + QStringLiteral("= :d1"),
+              QStringLiteral("select ") + CheckedSqlName(this, calc->CampoExibicao()) + QStringLiteral(" from ") +
+                  CheckedSqlName(this, calc->TabelaOrigem()) + QStringLiteral(" Where ") +
+                  CheckedSqlName(this, calc->CampoOrigem()) + QStringLiteral("= :d1"),
               {code ? code->Value() : Variant::null()});
         const QString description = scratch_->IsEmpty() ? QString() : scratch_->Fields().first()->AsString();
         if (!description.isEmpty()) {
@@ -278,16 +278,18 @@ void TKvCadCadastro::CalcSourceChanged(TField *field)
             continue;
         const Variant code = FieldByName(calc->Campo())->Value();
         if (!calc->TabelaDependente().isEmpty()) {
+            const SqlName dependent = CheckedSqlName(this, calc->CampoDependente());
             KvSql(Scratch(),
-                  QStringLiteral("select ") + calc->CampoDependente() + QStringLiteral(" from ") +
-                      calc->TabelaDependente() + QStringLiteral(" Where ") + calc->CampoOrigem() +
-                      QStringLiteral("= :d1 and ") + calc->CampoDependente() + QStringLiteral("= :D2"),
+                  QStringLiteral("select ") + dependent + QStringLiteral(" from ") +
+                      CheckedSqlName(this, calc->TabelaDependente()) + QStringLiteral(" Where ") +
+                      CheckedSqlName(this, calc->CampoOrigem()) + QStringLiteral("= :d1 and ") + dependent +
+                      QStringLiteral("= :D2"),
                   {code, FieldByName(calc->CampoDependente())->Value()});
         } else {
             KvSql(Scratch(),
-                  QStringLiteral("select ") + calc->CampoExibicao() + QStringLiteral(" from ") +
-                      calc->TabelaOrigem() + QStringLiteral(" Where ") + calc->CampoOrigem() +
-                      QStringLiteral("= :d1"),
+                  QStringLiteral("select ") + CheckedSqlName(this, calc->CampoExibicao()) + QStringLiteral(" from ") +
+                      CheckedSqlName(this, calc->TabelaOrigem()) + QStringLiteral(" Where ") +
+                      CheckedSqlName(this, calc->CampoOrigem()) + QStringLiteral("= :d1"),
                   {code});
         }
         if (scratch_->IsEmpty()) {
@@ -304,15 +306,16 @@ void TKvCadCadastro::CheckDuplicate(TField *field)
 {
     KvSql(Dictionary(), QStringLiteral("select *from campos where Tabela = :d1 and Campo = :d2"),
           {Variant::string(tabela_), Variant::string(field->FieldName())});
-    CheckSqlNames(this, {field->FieldName(), codField_, tabela_});
+    const SqlName name = CheckedSqlName(this, field->FieldName());
+    const SqlName codeName = CheckedSqlName(this, codField_);
     TDataSet *found = HubQuery();
     // The code is bound as the value it is: its text would not compare with a number column on
     // every engine.
     TField *code = FindField(codField_);
     KvSql(found,
-          QStringLiteral("Select ") + field->FieldName() + u',' + codField_ + QStringLiteral(" from ") + tabela_ +
-              QStringLiteral(" where ") + field->FieldName() + QStringLiteral(" = :d1 and ") + codField_ +
-              QStringLiteral(" <> :d2"),
+          QStringLiteral("Select ") + name + QStringLiteral(",") + codeName + QStringLiteral(" from ") +
+              CheckedSqlName(this, tabela_) + QStringLiteral(" where ") + name + QStringLiteral(" = :d1 and ") +
+              codeName + QStringLiteral(" <> :d2"),
           {field->Value(), code ? code->Value() : Variant::null()});
     if (!found->IsEmpty()) {
         const QString other = found->FieldByName(codField_)->AsString();
@@ -396,11 +399,11 @@ void TKvCadCadastro::GenerateCode(int attempt)
             MsgAbortText(QStringLiteral("Não foi definido a Tabela no DataSet"));
     }
     auto taken = [&](const Variant &code) {
-        CheckSqlNames(this, {codField_, tabela_});
+        const SqlName codeName = CheckedSqlName(this, codField_);
         TDataSet *probe = HubQuery();
         KvSql(probe,
-              QStringLiteral("Select ") + codField_ + QStringLiteral(" From ") + tabela_ + QStringLiteral(" Where ") +
-                  codField_ + QStringLiteral(" = :D1"),
+              QStringLiteral("Select ") + codeName + QStringLiteral(" From ") + CheckedSqlName(this, tabela_) +
+                  QStringLiteral(" Where ") + codeName + QStringLiteral(" = :D1"),
               {code});
         return !probe->IsEmpty();
     };
@@ -408,9 +411,9 @@ void TKvCadCadastro::GenerateCode(int attempt)
         return;
     switch (incCodeMetodo_) {
     case TIncMaxRecord: {
-        CheckSqlNames(this, {codField_, tabela_});
         TDataSet *probe = HubQuery();
-        KvSql(probe, QStringLiteral(" Select Max(") + codField_ + QStringLiteral(") As MaxCodField From ") + tabela_);
+        KvSql(probe, QStringLiteral(" Select Max(") + CheckedSqlName(this, codField_) +
+                         QStringLiteral(") As MaxCodField From ") + CheckedSqlName(this, tabela_));
         bool number = false;
         const int max = probe->FieldByName(QStringLiteral("MaxCodField"))->AsString().toInt(&number);
         lastCode_ = (number ? max : 0) + 1;
@@ -449,11 +452,10 @@ void TKvCadCadastro::GenerateCode(int attempt)
 
 int TKvCadCadastro::NextBranchCode(int attempt)
 {
-    const QString branchField = KvDataCenter()->Desc_CodFilial();
-    CheckSqlNames(this, {tabela_, branchField});
     TDataSet *probe = HubQuery();
     KvSql(probe,
-          QStringLiteral("Select Max(Codigo) as MaxCodigo From ") + tabela_ + QStringLiteral(" Where  ") + branchField +
+          QStringLiteral("Select Max(Codigo) as MaxCodigo From ") + CheckedSqlName(this, tabela_) +
+              QStringLiteral(" Where  ") + CheckedSqlName(this, KvDataCenter()->Desc_CodFilial()) +
               QStringLiteral(" = :D2"),
           {BranchValue()});
     const int n = attempt + probe->FieldByName(QStringLiteral("MaxCodigo"))->AsInteger() + 1;
@@ -488,24 +490,39 @@ void TKvCadCadastro::ValidateRecord()
           QStringLiteral("SELECT Campos.Campo,Campos.Requerido,Campos.MinValue,Campos.MaxValue From Campos Where  "
                          "Campos.Tabela = :d1 and (Requerido = :D2 or MinValue > :d3 or MaxValue > :d4 ) "),
           {Variant::string(tabela_), Variant::boolean(true), Variant::integer(0), Variant::integer(0)});
+    struct Limits {
+        double minimum;
+        double maximum;
+        bool required;
+    };
+    QHash<QString, Limits> limits;
+    for (row->First(); !row->Eof(); row->Next())
+        limits.insert(text(row, "Campo").toUpper(), {row->FieldByName(QStringLiteral("MinValue"))->AsFloat(),
+                                                     row->FieldByName(QStringLiteral("MaxValue"))->AsFloat(),
+                                                     truth(row, "Requerido")});
     const QString quote = QStringLiteral("\"");
-    for (row->First(); !row->Eof(); row->Next()) {
-        TField *field = FindField(text(row, "Campo"));
-        const double minimum = row->FieldByName(QStringLiteral("MinValue"))->AsFloat();
-        const double maximum = row->FieldByName(QStringLiteral("MaxValue"))->AsFloat();
-        if (field && minimum > 0 && field->AsFloat() < minimum) {
+    // In the order of the dataset's fields, which the form shows, whatever order the dictionary's
+    // rows come in.
+    const QList<TField *> fields = Fields();
+    for (TField *field : fields) {
+        const auto found = limits.constFind(field->FieldName().toUpper());
+        if (found == limits.cend())
+            continue;
+        const double minimum = found->minimum;
+        const double maximum = found->maximum;
+        if (minimum > 0 && field->AsFloat() < minimum) {
             focusField(field);
             MsgAbort({QStringLiteral("Não é possível definir o valor do campo ") + quote, field->DisplayName(),
                       quote + QStringLiteral(" menor que ") + quote, Variant::real(minimum), quote,
                       QStringLiteral("\n"), QStringLiteral("Impossível prosseguir")});
         }
-        if (field && maximum > 0 && field->AsFloat() > maximum) {
+        if (maximum > 0 && field->AsFloat() > maximum) {
             focusField(field);
             MsgAbort({QStringLiteral("Não é possível definir o valor do campo ") + quote, field->DisplayName(),
                       quote + QStringLiteral(" maior que ") + quote, Variant::real(maximum), quote,
                       QStringLiteral("\n"), QStringLiteral("Impossível prosseguir")});
         }
-        if (truth(row, "Requerido") && field && field->AsString().isEmpty()) {
+        if (found->required && field->AsString().isEmpty()) {
             focusField(field);
             MsgAbort({QStringLiteral("É necessario informar um valor para o campo ") + quote, field->DisplayName(),
                       quote, QStringLiteral("\n"), QStringLiteral("Impossível prosseguir")});

@@ -17,6 +17,8 @@
 #include <QPolygon>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace kv {
 
 namespace {
@@ -44,6 +46,29 @@ void DrawRaised(QPainter &painter, const QRect &rect)
     painter.setPen(QColor(0x80, 0x80, 0x80));
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
     painter.drawLine(rect.topRight(), rect.bottomRight());
+}
+
+// The key a title click orders by: the lookup's key fields for a lookup field, else the name.
+QString OrderKeyOf(const TField *field)
+{
+    return (field->Lookup() ? field->LookupKeyFields() : field->FieldName()).toUpper();
+}
+
+// The expression of a select-list entry (upper case) that gives the column named `key`, or
+// nothing when the entry gives another column. An entry gives the column of its alias ("x AS
+// key", "x key"), else of its own text or of the last part of its dotted name ("t.key"). An
+// aliased expression is ordered by itself, since not every engine orders by an alias inside an
+// expression.
+std::optional<QString> OrderTermFor(const QString &entry, const QString &key)
+{
+    static const QRegularExpression aliased(QStringLiteral("^(.*?[A-Z0-9_$)\"'])\\s+(?:AS\\s+)?([A-Z_][A-Z0-9_$]*)$"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    if (entry == key || entry.section(u'.', -1) == key)
+        return entry;
+    const QRegularExpressionMatch match = aliased.match(entry);
+    if (match.hasMatch() && match.captured(2) == key)
+        return match.captured(1).trimmed();
+    return std::nullopt;
 }
 
 // The text before `at`, or all of it when `at` is -1.
@@ -398,14 +423,9 @@ void TKvDBGrid::TitleClick(TColumn *column)
         MsgInfo({QStringLiteral("Não é possível order pelo campo ") + column->Title()->Caption()});
         return;
     }
-    const QString key = (field->Lookup() ? field->LookupKeyFields() : field->FieldName()).toUpper();
-    pendingKeys_.append(key);
-    if (shiftHeld_) {
-        orderedColumns_.append(column->Index() + 1);
-        return;
-    }
-    orderedColumns_ = {column->Index() + 1};
-    ApplyOrder(pendingKeys_);
+    pendingKeys_.append(OrderKeyOf(field));
+    if (!shiftHeld_)
+        ApplyOrder(pendingKeys_);
 }
 
 void TKvDBGrid::ApplyOrder(const QStringList &orderKeys, const QString &direction)
@@ -428,13 +448,16 @@ void TKvDBGrid::ApplyOrder(const QStringList &orderKeys, const QString &directio
     for (const TParam &param : query->Params())
         savedValues.append(param.Value());
     const bool wasActive = query->Active();
+    // Only names reach the statement's text.
+    QList<SqlName> names;
     for (const QString &key : keys) {
-        // Only names reach the statement's text.
-        if (!IsPlainIdentifier(key)) {
+        std::optional<SqlName> name = SqlName::Checked(key);
+        if (!name) {
             pendingKeys_.clear();
             MsgError({QStringLiteral("Não é possível ordenar por \"%1\": não é um nome de campo").arg(key)});
             return;
         }
+        names.append(*std::move(name));
     }
     try {
         QStringList selectList;
@@ -443,6 +466,8 @@ void TKvDBGrid::ApplyOrder(const QStringList &orderKeys, const QString &directio
         } else {
             QString head = Before(upper, upper.indexOf(QLatin1String("FROM")));
             head.remove(QLatin1String("SELECT"));
+            static const QRegularExpression distinct(QStringLiteral("^\\s*DISTINCT\\s"));
+            head.remove(distinct);
             for (const QString &entry : head.split(u','))
                 selectList.append(entry.trimmed());
         }
@@ -451,36 +476,44 @@ void TKvDBGrid::ApplyOrder(const QStringList &orderKeys, const QString &directio
         if (!base.isEmpty() && !base.back().isSpace())
             base += u'\n';
         QStringList terms;
-        for (const QString &key : keys) {
-            QString term = key;
+        for (const SqlName &name : names) {
+            // A name the statement does not select orders by itself.
+            QString term = QString() + name;
             for (const QString &entry : selectList) {
-                if (!entry.contains(key))
-                    continue;
-                // An expression is ordered by itself, not by its alias.
-                const qsizetype as = entry.indexOf(QLatin1String(" AS "));
-                term = as < 0 ? entry : entry.left(as).trimmed();
-                break;
+                if (const std::optional<QString> found = OrderTermFor(entry, name.Text())) {
+                    term = *found;
+                    break;
+                }
             }
             terms.append(term);
         }
         const QString orderText = QStringLiteral("Order By ") + terms.join(u',');
+        // The order remembered for the next click changes only when the new statement runs.
         QString suffix;
+        QString nextLastOrder = lastOrder_;
         if (direction.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
             suffix = QStringLiteral(" ASC");
         } else if (direction.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0) {
             suffix = QStringLiteral(" DESC ");
         } else if (orderText == lastOrder_) {
             suffix = QStringLiteral(" DESC ");
-            lastOrder_.clear();
+            nextLastOrder.clear();
         } else {
             suffix = QStringLiteral(" ASC");
-            lastOrder_ = orderText;
+            nextLastOrder = orderText;
         }
-        orderDirection_ = suffix.trimmed() == QLatin1String("ASC") ? 0 : 1;
         query->setSQLText(base + orderText + suffix);
         for (int i = 0; i < savedValues.size() && i < query->ParamCount(); ++i)
             query->Params()[i].setValue(savedValues[i]);
         query->Open();
+        lastOrder_ = nextLastOrder;
+        // The arrows show the order the statement has now, and only that one.
+        orderDirection_ = suffix.trimmed() == QLatin1String("ASC") ? 0 : 1;
+        orderedColumns_.clear();
+        for (const QString &key : keys)
+            for (int i = 0; i < Columns().Count(); ++i)
+                if (const TField *field = Columns()[i]->Field(); field && OrderKeyOf(field) == key)
+                    orderedColumns_.append(i + 1);
         pendingKeys_.clear();
         viewport()->update();
     } catch (const EAbort &) {

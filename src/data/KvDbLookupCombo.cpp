@@ -38,21 +38,22 @@ void TKvDbLookupCombo::BuildList()
     // Checked before the statement is made: an empty key field would only give an SQL error.
     if (!masterListSource_ && LookupField().isEmpty())
         MsgAbort({QStringLiteral("Não foi definido o LookupField em "), objectName()});
-    CheckSqlNames(this, {tabela_, LookupDisplay(), LookupField()});
+    const SqlName table = CheckedSqlName(this, tabela_);
+    const SqlName display = CheckedSqlName(this, LookupDisplay());
+    const SqlName key = CheckedSqlName(this, LookupField());
     QString statement;
     TDataSource *masterList = nullptr;
     if (masterListSource_) {
         masterList = masterListSource_->LookupSource();
         if (!masterList)
             MsgAbort({QStringLiteral("Não foi definido o listsource em ") + objectName()});
-        const QString masterField = masterListSource_->LookupField();
-        CheckSqlNames(this, {masterField});
-        statement = QStringLiteral("Select ") + LookupDisplay() + u',' + LookupField() + QStringLiteral(" from ") +
-                    tabela_ + QStringLiteral(" where ") + masterField + QStringLiteral(" = :") + masterField +
-                    QStringLiteral(" order by ") + LookupDisplay();
+        const SqlName masterField = CheckedSqlName(this, masterListSource_->LookupField());
+        statement = QStringLiteral("Select ") + display + QStringLiteral(",") + key + QStringLiteral(" from ") + table +
+                    QStringLiteral(" where ") + masterField + QStringLiteral(" = :") + masterField +
+                    QStringLiteral(" order by ") + display;
     } else {
-        statement = QStringLiteral("select ") + LookupDisplay() + u',' + LookupField() + QStringLiteral(" from ") +
-                    tabela_ + u' ' + whereSQl_ + QStringLiteral("order by ") + LookupDisplay();
+        statement = QStringLiteral("select ") + display + QStringLiteral(",") + key + QStringLiteral(" from ") + table +
+                    QStringLiteral(" ") + whereSQl_ + QStringLiteral("order by ") + display;
     }
     TForm *form = TForm::ownerOf(this);
     QObject *owner = form ? static_cast<QObject *>(form) : this;
@@ -180,7 +181,7 @@ TfKvProcRegistroAvancado::TfKvProcRegistroAvancado(QWidget *parent) : TForm(pare
     GridBusca = create<TKvDBGrid>(QStringLiteral("GridBusca"));
     GridBusca->setGeometry(0, 49, 799, 500);
     GridBusca->setReadOnly(true);
-    GridBusca->setMultiColor1(Qt::gray);
+    // Odd rows in the family grid's own grey (its MultiColor1), with white text.
     GridBusca->setMultiColorFontColor(Qt::white);
     Busca = create<TKvReadOnlyQuery>(QStringLiteral("Busca"));
     EBusca = create<TDataSource>(QStringLiteral("EBusca"));
@@ -248,7 +249,7 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
         close();
         return false;
     }
-    CheckSqlNames(component, {table_, keyField_});
+    const SqlName key = CheckedSqlName(component, keyField_);
     auto *scratch = hub ? qobject_cast<TKvReadOnlyQuery *>(hub->ReadOnlyQuery()) : nullptr;
     Busca->setKvDataCenter(scratch && scratch->KvDataCenter() ? scratch->KvDataCenter() : hub);
 
@@ -256,10 +257,9 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
     restriction_.clear();
     restrictionValues_.clear();
     if (!dependencyTable_.isEmpty()) {
-        CheckSqlNames(component, {dependencyTable_, dependencyField_});
         KvSql(Busca,
-              QStringLiteral("select ") + keyField_ + QStringLiteral(" from ") + dependencyTable_ +
-                  QStringLiteral(" Where ") + dependencyField_ + QStringLiteral(" = :d1"),
+              QStringLiteral("select ") + key + QStringLiteral(" from ") + CheckedSqlName(component, dependencyTable_) +
+                  QStringLiteral(" Where ") + CheckedSqlName(component, dependencyField_) + QStringLiteral(" = :d1"),
               {calcField_->DependentValue()});
         QStringList markers;
         for (Busca->First(); !Busca->Eof(); Busca->Next()) {
@@ -271,11 +271,12 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
             markers.append(QStringLiteral(":r0"));
             restrictionValues_.append(Variant::string(QStringLiteral("-1000000")));
         }
-        restriction_ = QStringLiteral(" and ") + keyField_ + QStringLiteral(" in (") + markers.join(u',') + u')';
+        restriction_ = QStringLiteral(" and ") + key + QStringLiteral(" in (") + markers.join(u',') + u')';
     }
 
     LProcPor->clear();
     columns_.clear();
+    captions_.clear();
     if (hub && hub->Campos() && hub->Campos()->DataSet()) {
         TDataSet *dictionary = hub->Campos()->DataSet();
         KvSql(dictionary,
@@ -286,11 +287,15 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
             const QString field = dictionary->FieldByName(QStringLiteral("Campo"))->AsString();
             LProcPor->addItem(field);
             columns_.append(field);
+            captions_.insert(field.toLower(), dictionary->FieldByName(QStringLiteral("Legenda"))->AsString());
         }
     }
     if (columns_.isEmpty())
         MsgAbort({QStringLiteral("Não ha campos de busca definidos")});
-    CheckSqlNames(component, columns_);
+    // Refused now, naming the component served, rather than at the first search.
+    for (const QString &column : std::as_const(columns_))
+        CheckedSqlName(component, column);
+    CheckedSqlName(component, table_);
     LProcPor->setCurrentIndex(0);
 
     PopupListaItens->setListItems(LProcPor);
@@ -308,17 +313,35 @@ void TfKvProcRegistroAvancado::Search()
     const QString field = LProcPor->Text();
     if (!columns_.contains(field))
         return;
-    const QString statement = QStringLiteral("Select ") + keyField_ + u',' + ColumnList() + QStringLiteral(" from ") +
-                              table_ + QStringLiteral(" Where cast(") + field +
-                              QStringLiteral(" as varchar(255)) like :p escape '!'") + restriction_;
+    // The key comes first, once, also when it is a search field itself.
+    QString shown = QStringLiteral("Select ") + CheckedSqlName(this, keyField_);
+    for (const QString &column : columns_)
+        if (column.compare(keyField_, Qt::CaseInsensitive) != 0)
+            shown += QStringLiteral(",\n") + CheckedSqlName(this, column);
+    // Either side in lower case: "camisa" finds "CAMISA" on every engine. The typed text is
+    // lowered here too, since SQLite's lower() folds ASCII letters only: "ÇA" then finds "Calça"
+    // there, and the engine's own lowering of both sides finds "CALÇA".
+    const SqlName searched = CheckedSqlName(this, field);
+    const QString lowered = QStringLiteral("lower(cast(") + searched + QStringLiteral(" as varchar(255)))");
+    const QString statement = shown + QStringLiteral(" from ") + CheckedSqlName(this, table_) + QStringLiteral(" Where (") +
+                              lowered + QStringLiteral(" like :p escape '!' or ") + lowered +
+                              QStringLiteral(" like lower(cast(:q as varchar(255))) escape '!')") + restriction_;
     // The typed text is bound, its own wildcards and escape character escaped, so that it finds
     // what it says.
     QString typed = EValorBusca->text();
     typed.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
-    QList<Variant> values{Variant::string(u'%' + typed + u'%')};
+    const QString pattern = u'%' + typed + u'%';
+    QList<Variant> values{Variant::string(pattern.toLower()), Variant::string(pattern)};
     values += restrictionValues_;
     try {
         KvSql(Busca, statement, values);
+        // The titles the dictionary gives the fields.
+        for (int i = 0; i < GridBusca->Columns().Count(); ++i) {
+            TColumn *column = GridBusca->Columns()[i];
+            const QString caption = captions_.value(column->FieldName().toLower());
+            if (!caption.isEmpty() && column->Title()->Caption() != caption)
+                column->Title()->setCaption(caption);
+        }
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &) {

@@ -14,6 +14,7 @@
 #include "platform/db/DbControls.h"
 #include "shared/KvEntryControls.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
@@ -150,6 +151,8 @@ private:
     QString restriction_;
     QList<Variant> restrictionValues_;
     QStringList columns_;
+    // The dictionary's caption of each search field, by its name in lower case.
+    QHash<QString, QString> captions_;
 };
 
 // Registers the lookup combo and the combo menu under their class names. Safe to call more than

@@ -46,13 +46,10 @@ void TKvLookupDataItem::Map(TField *searchField)
         MsgAbortText(QStringLiteral("Não foi definido o AuxQuery no ") +
                      (owner ? owner->objectName() : QString()));
     // The names go into the statement's text; the value is bound.
-    for (const QString &name : {campoResultadoOrigem_, tabelaOrigem_, campoChaveOrigem_})
-        if (!IsPlainIdentifier(name))
-            MsgAbortText(QStringLiteral("Nome inválido no mapeamento de ") + owner->objectName() +
-                         QStringLiteral(": \"") + name + u'"');
     KvSql(query,
-          QStringLiteral("select ") + campoResultadoOrigem_ + QStringLiteral(" from ") + tabelaOrigem_ +
-              QStringLiteral(" where ") + campoChaveOrigem_ + QStringLiteral(" = :d1"),
+          QStringLiteral("select ") + CheckedSqlName(owner, campoResultadoOrigem_) + QStringLiteral(" from ") +
+              CheckedSqlName(owner, tabelaOrigem_) + QStringLiteral(" where ") +
+              CheckedSqlName(owner, campoChaveOrigem_) + QStringLiteral(" = :d1"),
           {searchField->Value()});
     const QString value =
         query->IsEmpty() ? QString() : query->FieldByName(campoResultadoOrigem_)->AsString();

@@ -185,8 +185,9 @@ void KvSql(TDataSet *dataSet, const QString &statement, const QList<Variant> &va
 Variant NextMaxCode(TDataSet *query, const QString &table, const QString &field, const QString &condition)
 {
     const QString resultField = QStringLiteral("Max_") + field;
-    KvSql(query, QStringLiteral("Select Max(") + field + QStringLiteral(") As ") + resultField +
-                     QStringLiteral(" From ") + table + u' ' + condition);
+    KvSql(query, QStringLiteral("Select Max(") + CheckedSqlName(query, field) + QStringLiteral(") As ") +
+                     CheckedSqlName(query, resultField) + QStringLiteral(" From ") + CheckedSqlName(query, table) +
+                     u' ' + condition);
     // Without a query KvSql has reported it: there is no result to give.
     if (!query)
         throw EAbort();
@@ -196,12 +197,13 @@ Variant NextMaxCode(TDataSet *query, const QString &table, const QString &field,
     return Variant::integer(max->AsInteger() + 1);
 }
 
-void CheckSqlNames(const QObject *component, const QStringList &names)
+SqlName CheckedSqlName(const QObject *component, const QString &name)
 {
-    for (const QString &name : names)
-        if (!IsPlainIdentifier(name))
-            MsgAbortText(QStringLiteral("Nome inválido em ") + (component ? component->objectName() : QString()) +
-                         QStringLiteral(": \"") + name + u'"');
+    std::optional<SqlName> checked = SqlName::Checked(name);
+    if (!checked)
+        MsgAbortText(QStringLiteral("Nome inválido em ") + (component ? component->objectName() : QString()) +
+                     QStringLiteral(": \"") + name + u'"');
+    return *std::move(checked);
 }
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "data/KvDataCenter.h"
 #include "platform/db/SqlDataSet.h"
+#include "platform/db/SqlText.h"
 #include "platform/core/Variant.h"
 
 #include <QList>
@@ -70,13 +71,14 @@ void KvSql(TDataSet *dataSet, const QString &statement, const QList<Variant> &va
 void KvSql(TDataSet *dataSet, const QString &statement, const QList<Variant> &values = {});
 
 // One more than the largest value of `field` in `table` (rows chosen by `condition`, a where
-// clause or empty), or 1 when there is none, as an integer variant. Runs on `query` by KvSql.
+// clause or empty), or 1 when there is none, as an integer variant. Runs on `query` by KvSql;
+// the names are checked here, the condition is the caller's own text.
 Variant NextMaxCode(TDataSet *query, const QString &table, const QString &field,
                     const QString &condition = {});
 
-// Table and field names that a component puts into a statement's text must be plain
-// identifiers (letters, digits, "_", "."): any other ends the operation with a message that
-// names the component and the name.
-void CheckSqlNames(const QObject *component, const QStringList &names);
+// A table or field name that a component puts into a statement's text, checked as the statement
+// is made: anything but a plain identifier (letters, digits, "_", ".") ends the operation with a
+// message that names the component and the name.
+SqlName CheckedSqlName(const QObject *component, const QString &name);
 
 } // namespace kv

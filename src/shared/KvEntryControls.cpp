@@ -3,7 +3,11 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Exceptions.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+
+#include <utility>
 
 namespace kv {
 
@@ -14,7 +18,58 @@ struct FocusChain : QWidget {
     static void next(QWidget *from) { (from->*&FocusChain::focusNextPrevChild)(true); }
 };
 
+struct FocusedEntry {
+    QPointer<QWidget> control;
+    std::function<void()> leave;
+    QMetaObject::Connection watch;
+};
+
+FocusedEntry &focusedEntry()
+{
+    static FocusedEntry entry;
+    return entry;
+}
+
+// Gives the noted control its own colour back; it is forgotten first, since its exit step may
+// move the focus again.
+void leaveFocusedEntry()
+{
+    FocusedEntry &entry = focusedEntry();
+    const std::function<void()> leave = std::exchange(entry.leave, {});
+    const bool alive = !entry.control.isNull();
+    entry.control = nullptr;
+    if (alive && leave)
+        leave();
+}
+
 } // namespace
+
+void NoteFocusedEntry(QWidget *control, std::function<void()> leave)
+{
+    FocusedEntry &entry = focusedEntry();
+    if (entry.control && entry.control != control)
+        leaveFocusedEntry();
+    entry.control = control;
+    entry.leave = std::move(leave);
+    if (entry.watch)
+        return;
+    // Focus that reaches a control that is no family member (a grid, a plain edit) ends the
+    // noted control's visit too; focus in another window (a message box) does not.
+    entry.watch = QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+        const QWidget *noted = focusedEntry().control;
+        if (noted && now && now->window() == noted->window() && now != noted && !noted->isAncestorOf(now))
+            leaveFocusedEntry();
+    });
+}
+
+void ForgetFocusedEntry(const QWidget *control)
+{
+    FocusedEntry &entry = focusedEntry();
+    if (entry.control == control) {
+        entry.control = nullptr;
+        entry.leave = {};
+    }
+}
 
 bool IsEnterKey(const QKeyEvent *event)
 {

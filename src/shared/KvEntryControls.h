@@ -71,6 +71,14 @@ struct EntryBehaviour {
 // another character or none).
 bool IsEnterKey(const QKeyEvent *event);
 
+// The entry control in the focus colour, one in the whole program. A control notes itself when it
+// turns aqua with the step that gives it its own colour back (and runs its exit step); that step
+// runs when focus reaches another control of its window without the control seeing focus leave
+// (focus moved by code while a message box or the search window had it).
+void NoteFocusedEntry(QWidget *control, std::function<void()> leave);
+// The control left in the ordinary way.
+void ForgetFocusedEntry(const QWidget *control);
+
 // Asks the form that holds `control` to move the focus to the next control in tab order, as the
 // Tab key does, without giving `control` the chance to keep it (a memo would take a Tab).
 void MoveFocusOn(QWidget *control);
@@ -123,6 +131,8 @@ protected:
             if (behaviour_.recolours && !behaviour_.colourBeforeEnterStep)
                 SetEntryColour(FocusColour);
         });
+        if (entered_)
+            NoteFocusedEntry(this, [this] { leaveEntry(); });
     }
 
     void focusOutEvent(QFocusEvent *event) override
@@ -130,13 +140,8 @@ protected:
         Base::focusOutEvent(event);
         if (!entered_ || FocusStaysInside(this, event))
             return;
-        entered_ = false;
-        runGuarded([this] {
-            // Whatever code did to the colour meanwhile, the control leaves in its own.
-            if (behaviour_.recolours)
-                SetEntryColour(savedColour_);
-            DoExit();
-        });
+        ForgetFocusedEntry(this);
+        leaveEntry();
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -160,6 +165,17 @@ protected:
     }
 
 private:
+    void leaveEntry()
+    {
+        entered_ = false;
+        runGuarded([this] {
+            // Whatever code did to the colour meanwhile, the control leaves in its own.
+            if (behaviour_.recolours)
+                SetEntryColour(savedColour_);
+            DoExit();
+        });
+    }
+
     EntryBehaviour behaviour_;
     QColor savedColour_;
     bool entered_ = false;

@@ -1,12 +1,17 @@
 #include "data/KvCadCadastro.h"
 
 #include "DataDictionaryFixture.h"
+#include "data/KvDbEdit.h"
+#include "data/KvDbGrid.h"
 #include "platform/core/ClassRegistry.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kv;
 
@@ -88,6 +93,53 @@ TEST_P(KvCadCadastroTest, FieldsAreShapedByTheDictionaryOnFirstOpening)
     cad.Close();
     cad.Open();
     EXPECT_EQ(cad.FieldCount(), count);
+}
+
+// The dictionary's mask (upper case, as the demo's merchandise has it) shapes what a clerk types,
+// in the data-aware edit and in the grid's editor.
+TEST_P(KvCadCadastroTest, TheDictionarysMaskTurnsTypedDescriptionsToUpperCase)
+{
+    db.exec(QStringLiteral("update Campos set Mascara = ? where Tabela = 'mercadorias' and Campo = 'descricao'"),
+            {QStringLiteral(">") + QString(40, u'c') + QStringLiteral(";0; ")});
+    db.exec(QStringLiteral("insert into mercadorias (codigo, descricao, codgrupo, preco) values (1, 'Camisa', 'CAL', 10)"));
+    cad.Open();
+    TForm form;
+    TDataSource source;
+    source.setDataSet(&cad);
+    auto *edit = form.create<TKvDbEdit>(QStringLiteral("EDescricao"));
+    edit->setDataSource(&source);
+    edit->setDataField(QStringLiteral("descricao"));
+    auto *grid = form.create<TKvDBGrid>(QStringLiteral("Grade"));
+    grid->setGeometry(0, 40, 600, 120);
+    grid->setDataSource(&source);
+    auto *other = new TEdit(&form);
+    other->move(300, 0);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("camisa polo"));
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->displayText().trimmed(), QStringLiteral("CAMISA POLO"));
+    other->setFocus(Qt::TabFocusReason); // leaving writes the text into the field
+    cad.Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao from mercadorias")), QStringList{QStringLiteral("CAMISA POLO")});
+
+    int column = -1;
+    for (int i = 0; i < grid->Columns().Count(); ++i)
+        if (grid->Columns()[i]->FieldName() == QLatin1String("descricao"))
+            column = i;
+    ASSERT_GE(column, 0);
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setSelectedIndex(column);
+    QTest::keyClicks(grid, QStringLiteral("blusa"));
+    ASSERT_TRUE(grid->EditorMode());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    cad.Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao from mercadorias")), QStringList{QStringLiteral("BLUSA")});
+    EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
 }
 
 TEST_P(KvCadCadastroTest, MissingDictionaryRowsAreReportedExceptForSystemTables)
@@ -186,6 +238,19 @@ TEST_P(KvCadCadastroTest, PostingChecksLimitsAndRequiredValues)
         EXPECT_EQ(cad.State(), TDataSet::dsInsert);
         cad.Cancel();
     }
+    // Two faults: the first field of the form is reported, not the first in the dictionary's
+    // order (its rows are stored and keyed with the group code first).
+    db.exec(QStringLiteral("delete from Campos where Campo = 'descricao'"));
+    describe(QStringLiteral("mercadorias"), QStringLiteral("descricao"),
+             {{QStringLiteral("Legenda"), QString::fromUtf8("Descrição")}, {QStringLiteral("Requerido"), true}});
+    db.exec(QStringLiteral("update Campos set Requerido = ? where Campo = 'codgrupo'"), {true});
+    cad.Append();
+    field("preco")->setAsFloat(10);
+    sink->messages.clear();
+    EXPECT_FALSE(runGuarded([&] { cad.Post(); }));
+    EXPECT_EQ(messages(), QStringList{QString::fromUtf8(cases[2].message)});
+    cad.Cancel();
+    db.exec(QStringLiteral("update Campos set Requerido = ? where Campo = 'codgrupo'"), {false});
     // A minimum of 0 checks nothing, negative values included.
     db.exec(QStringLiteral("update Campos set MinValue = 0 where Campo = 'preco'"));
     cad.Append();
@@ -213,10 +278,17 @@ TEST_P(KvCadCadastroTest, DuplicatesAreReportedOrRefused)
 TEST_P(KvCadCadastroTest, AnUnknownCodeOpensTheSearchAndTheChoiceFillsIt)
 {
     cad.Open();
+    // The description beside the code, as TKvDbEdit's CriarCalcField places it.
+    TDataSource source;
+    source.setDataSet(&cad);
+    TDBText description;
+    description.setDataSource(&source);
+    description.setDataField(QStringLiteral("Calccodgrupo_nome"));
     cad.Append();
     // A code field that also checks duplicates reacts as a code field: a known code is quiet.
     field("codgrupo")->setAsString(QStringLiteral("CAM"));
     EXPECT_EQ(field("Calccodgrupo_nome")->AsString(), QStringLiteral("Camisaria"));
+    EXPECT_EQ(description.text(), QStringLiteral("Camisaria"));
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
     const auto shown = onSearchWindow([](TfKvProcRegistroAvancado &w) {
         EXPECT_EQ(w.Table(), QStringLiteral("grupos"));
@@ -229,7 +301,54 @@ TEST_P(KvCadCadastroTest, AnUnknownCodeOpensTheSearchAndTheChoiceFillsIt)
     EXPECT_TRUE(*shown);
     EXPECT_EQ(field("codgrupo")->AsString(), QStringLiteral("CAL"));
     EXPECT_EQ(field("Calccodgrupo_nome")->AsString(), QStringLiteral("Calçados"));
+    EXPECT_EQ(description.text(), QStringLiteral("Calçados"));
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
+}
+
+// The inspector or a plug-in may change the names after the fields were built: each statement
+// checks the names it pastes as it is made.
+TEST_P(KvCadCadastroTest, NamesChangedAfterBuildingAreCheckedWhereStatementsUseThem)
+{
+    cad.Open();
+    auto *calc = qobject_cast<TKvCalcField *>(field("Calccodgrupo_nome"));
+    ASSERT_NE(calc, nullptr);
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *refused;
+    };
+    const Case cases[] = {
+        {"the origin of a description", [&] { calc->setTabelaOrigem(QStringLiteral("grupos; drop table conf")); },
+         "grupos; drop table conf"},
+        {"the field shown as the description",
+         [&] { calc->setCampoExibicao(QStringLiteral("nome from grupos; drop table conf --")); },
+         "nome from grupos; drop table conf --"},
+        {"the table numbered", [&] { cad.setTabela(QStringLiteral("mercadorias; drop table conf")); },
+         "mercadorias; drop table conf"},
+        {"the code field", [&] { cad.setCodField(QStringLiteral("codigo) from conf; drop table conf --")); },
+         "codigo) from conf; drop table conf --"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        sink->messages.clear();
+        // A new record is numbered and described; its code looks for the description again.
+        EXPECT_FALSE(runGuarded([&] {
+            cad.Append();
+            field("codgrupo")->setAsString(QStringLiteral("CAM"));
+        }));
+        ASSERT_FALSE(sink->messages.isEmpty());
+        EXPECT_EQ(sink->messages.last().text,
+                  QString::fromUtf8(" Nome inválido em CadMerc: \"%1\"").arg(QString::fromUtf8(c.refused)));
+        EXPECT_EQ(db.rows(QStringLiteral("select count(*) from conf")), QStringList{QStringLiteral("1")});
+        // Back to the names the dictionary gave.
+        calc->setTabelaOrigem(QStringLiteral("grupos"));
+        calc->setCampoExibicao(QStringLiteral("nome"));
+        cad.setTabela(QStringLiteral("mercadorias"));
+        cad.setCodField(QStringLiteral("codigo"));
+        if (cad.State() != TDataSet::dsBrowse)
+            cad.Cancel();
+    }
 }
 
 TEST_P(KvCadCadastroTest, TheDependencyRestrictsTheSearch)

@@ -2,6 +2,7 @@
 
 #include "data/KvCadCadastro.h"
 #include "data/KvDataCenter.h"
+#include "data/KvDbGrid.h"
 #include "data/KvQuery.h"
 #include "platform/core/ClassRegistry.h"
 #include "support/KeyWatch.h"
@@ -419,6 +420,61 @@ TEST_P(KvDbControlsTest, EditChangesNothingWhereTheFieldCannotChange)
         EXPECT_EQ(edit->text(), QStringLiteral("Camisa"));
         EXPECT_TRUE(edit->isReadOnly());
     }
+}
+
+// A text stops at its column's declared size in every editor that changes it: the size comes
+// from the column's type on each engine, and nothing longer reaches the table.
+TEST_P(KvDbControlsTest, TextsStopAtTheColumnsSizeInTheEditsAndTheGrid)
+{
+    ScopedRecordingSink sink;
+    db.exec(QStringLiteral("create table descr (id %1, descricao varchar(40))").arg(db.autoKey()));
+    db.exec(QStringLiteral("insert into descr (descricao) values ('Camisa')"));
+    TForm form;
+    auto *q = new TKvQuery(&form);
+    q->setConnection(connection.get());
+    q->setRequestLive(true);
+    q->setSQLText(QStringLiteral("select id, descricao from descr"));
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("descricao"))->Size(), 40);
+    TDataSource source;
+    source.setDataSet(q);
+    auto *edit = new TKvDbEdit(&form);
+    edit->setDataSource(&source);
+    edit->setDataField(QStringLiteral("descricao"));
+    auto *combo = new TKvDBComboBox(&form);
+    combo->setDataSource(&source);
+    combo->setDataField(QStringLiteral("descricao"));
+    auto *grid = new TKvDBGrid(&form);
+    grid->setGeometry(0, 60, 400, 100);
+    grid->setDataSource(&source);
+    const QString tooLong(60, u'x');
+    ASSERT_TRUE(showActive(form));
+
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, tooLong);
+    EXPECT_EQ(edit->text(), QString(40, u'x'));
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    EXPECT_EQ(combo->lineEdit()->maxLength(), 40);
+    combo->setFocus(Qt::TabFocusReason);
+    q->Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao from descr")), QStringList{QString(40, u'x')});
+
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setSelectedIndex(1);
+    QTest::keyClicks(grid, QStringLiteral("y") + tooLong);
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("y") + QString(39, u'x'));
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    q->Post();
+    EXPECT_EQ(db.rows(QStringLiteral("select descricao from descr")),
+              QStringList{QStringLiteral("y") + QString(39, u'x')});
+    // Another column of the grid has no limit of its own left over.
+    grid->setSelectedIndex(0);
+    QTest::keyClicks(grid, QStringLiteral("7"));
+    ASSERT_TRUE(grid->EditorMode());
+    EXPECT_EQ(grid->InplaceEditor()->maxLength(), 32767);
+    EXPECT_TRUE(sink->messages.isEmpty());
 }
 
 KV_ON_EVERY_ENGINE(KvDbControlsTest);

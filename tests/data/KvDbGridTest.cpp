@@ -161,6 +161,45 @@ TEST_P(KvDbGridTest, TitleClicksOrderAscendingThenDescendingAndAnotherTitleAscen
     EXPECT_EQ(query->SQLText().count(QLatin1String("order")), 1);
 }
 
+// Names that contain each other ("grupo" in "codgrupo" and "subgrupo"): a title orders by its
+// own column, found by the whole entry, its alias or its last dotted name.
+TEST_P(KvDbGridTest, ATitleOrdersByItsOwnColumnWhenNamesContainEachOther)
+{
+    db.exec(QStringLiteral("create table grp (codgrupo integer, grupo varchar(20), subgrupo varchar(20))"));
+    const QString insert = QStringLiteral("insert into grp values (?, ?, ?)");
+    db.exec(insert, {1, "C", "a"});
+    db.exec(insert, {2, "A", "c"});
+    db.exec(insert, {3, "B", "b"});
+    struct Case {
+        const char *sql;
+        const char *clicked;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"select codgrupo, subgrupo, grupo from grp", "grupo", {"2", "3", "1"}},
+        {"select subgrupo, codgrupo, grupo from grp", "subgrupo", {"1", "3", "2"}},
+        {"select g.subgrupo, g.codgrupo, g.grupo from grp g", "grupo", {"2", "3", "1"}},
+        {"select codgrupo, subgrupo as grupo, grupo as nome from grp", "grupo", {"1", "3", "2"}},
+        {"select distinct codgrupo, grupo from grp", "grupo", {"2", "3", "1"}},
+        {"select codgrupo, upper(subgrupo) grupo from grp", "grupo", {"1", "3", "2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        open(QLatin1String(c.sql));
+        clickTitle(c.clicked);
+        EXPECT_EQ(column("codgrupo"), c.codes) << query->SQLText().toStdString();
+        EXPECT_EQ(grid->OrderedColumns(), QList<int>{columnOf(c.clicked) + 1});
+        EXPECT_EQ(grid->OrderDirection(), 0);
+    }
+    // Another title after "grupo" is another order: ascending, with its own arrow.
+    open(QStringLiteral("select codgrupo, grupo from grp"));
+    clickTitle("grupo");
+    clickTitle("codgrupo");
+    EXPECT_EQ(column("codgrupo"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(grid->OrderedColumns(), QList<int>{columnOf("codgrupo") + 1});
+    EXPECT_EQ(grid->OrderDirection(), 0);
+}
+
 TEST_P(KvDbGridTest, ShiftClickedTitlesOrderByBothWhenShiftIsReleased)
 {
     open(QStringLiteral("select * from merc"));
@@ -192,6 +231,7 @@ TEST_P(KvDbGridTest, AnAliasedExpressionOrdersByItselfAndParametersKeepTheirValu
 TEST_P(KvDbGridTest, AFailingOrderIsReportedAndTheQueryKeepsItsStatement)
 {
     open();
+    clickTitle("nome");
     const QString before = query->SQLText();
     grid->ApplyOrder({QStringLiteral("naoexiste")});
     ASSERT_FALSE(sink->messages.isEmpty());
@@ -201,11 +241,18 @@ TEST_P(KvDbGridTest, AFailingOrderIsReportedAndTheQueryKeepsItsStatement)
     EXPECT_TRUE(sink->messages.last().text.contains(QStringLiteral("NAOEXISTE")));
     EXPECT_EQ(query->SQLText(), before);
     EXPECT_TRUE(query->Active());
+    // The arrow stays on the order the statement kept, and the next click there turns it round.
+    EXPECT_EQ(grid->OrderedColumns(), QList<int>{columnOf("nome") + 1});
+    EXPECT_EQ(grid->OrderDirection(), 0);
+    clickTitle("nome");
+    EXPECT_EQ(grid->OrderDirection(), 1);
+    EXPECT_EQ(column("nome"), (QStringList{"Camisa", "Bermuda", "Bermuda", "Agasalho"}));
+    const QString descending = query->SQLText();
     // A name that is no plain identifier never reaches the statement.
     sink->messages.clear();
     grid->ApplyOrder({QStringLiteral("nome; drop table merc")});
     ASSERT_EQ(sink->messages.size(), 1);
-    EXPECT_EQ(query->SQLText(), before);
+    EXPECT_EQ(query->SQLText(), descending);
     EXPECT_EQ(db.rows(QStringLiteral("select count(*) from merc")), QStringList{QStringLiteral("4")});
 }
 

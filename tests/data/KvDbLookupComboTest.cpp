@@ -202,6 +202,66 @@ TEST_P(KvDbLookupComboTest, TypedQuotesAndPercentSignsAreFoundLiterally)
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
 }
 
+// The search ignores case on both engines: SQLite's like alone would, PostgreSQL's would not.
+// A lower-case accented letter typed finds its capital stored only where the engine's lower()
+// knows it (not SQLite's, nor a PostgreSQL database without a locale).
+TEST_P(KvDbLookupComboTest, TheSearchIgnoresCaseOnEveryEngine)
+{
+    for (const auto &[code, name] : {std::pair{"C1", "CAMISA"}, {"C2", "Camisa polo"}, {"C3", "camiseta"},
+                                     {"C4", "CALÇA"}, {"C5", "Calça"}})
+        db.exec(QStringLiteral("insert into grupos values (?, ?, 3)"), {QString::fromUtf8(code), QString::fromUtf8(name)});
+    const bool foldsAccents =
+        db.rows(QStringLiteral("select lower('%1')").arg(QString::fromUtf8("Ç"))) == QStringList{QString::fromUtf8("ç")};
+    TfKvProcRegistroAvancado w;
+    ASSERT_TRUE(w.Prepare(combo));
+    w.LProcPor->setCurrentIndex(1);
+    struct Case {
+        const char *typed;
+        QStringList keys;
+    };
+    QStringList lowerAccent{QStringLiteral("C5"), QStringLiteral("CAL")};
+    if (foldsAccents)
+        lowerAccent.prepend(QStringLiteral("C4"));
+    const Case cases[] = {
+        {"camisa", {"C1", "C2", "CAM"}},
+        {"CAMISA", {"C1", "C2", "CAM"}},
+        {"cAmIs", {"C1", "C2", "C3", "CAM"}},
+        {"ÇA", {"C4", "C5", "CAL"}},
+        {"calça", lowerAccent},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.EValorBusca->setText(QString::fromUtf8(c.typed));
+        QStringList keys;
+        for (w.Busca->First(); !w.Busca->Eof(); w.Busca->Next())
+            keys.append(w.Busca->FieldByName(QStringLiteral("codgrupo"))->AsString());
+        keys.sort();
+        QStringList expected = c.keys;
+        expected.sort();
+        EXPECT_EQ(keys, expected);
+    }
+    EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
+}
+
+TEST_P(KvDbLookupComboTest, TheResultShowsTheKeyOnceUnderTheDictionarysCaptionsInTheFamilysGrey)
+{
+    db.exec(QStringLiteral("update Campos set Legenda = ? where Campo = 'codgrupo'"), {QString::fromUtf8("Código")});
+    db.exec(QStringLiteral("update Campos set Legenda = ? where Campo = 'nome'"), {QStringLiteral("Grupo")});
+    TfKvProcRegistroAvancado w;
+    ASSERT_TRUE(w.Prepare(combo));
+    for (const char *typed : {"", "ca"}) {
+        SCOPED_TRACE(typed);
+        w.EValorBusca->setText(QLatin1String(typed));
+        QStringList titles;
+        for (int i = 0; i < w.GridBusca->Columns().Count(); ++i)
+            titles.append(w.GridBusca->Columns()[i]->Title()->Caption());
+        EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Código"), QStringLiteral("Grupo")}));
+        EXPECT_EQ(w.Busca->FieldCount(), 2);
+    }
+    EXPECT_EQ(w.GridBusca->MultiColor1(), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(w.GridBusca->MultiColorFontColor(), QColor(Qt::white));
+}
+
 TEST_P(KvDbLookupComboTest, OneSearchFieldGivesAColumnListWithoutTrailingComma)
 {
     db.exec(QStringLiteral("delete from Campos where Campo = 'codgrupo'"));

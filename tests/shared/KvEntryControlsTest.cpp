@@ -170,6 +170,48 @@ TEST(KvEntryControls, FocusThatLeavesForAPopupOrAnotherWindowIsNoVisit)
     EXPECT_EQ(exits, 1);
 }
 
+// Focus moved by code while another window has it (a message box, the search window) never
+// reaches the control as a focus-out: the control still gives its colour back, once.
+TEST(KvEntryControls, OnlyTheFocusedControlIsAquaWhenFocusMovedWhileAnotherWindowHadIt)
+{
+    TForm form;
+    auto *first = new TKvEdit(&form);
+    auto *second = new TKvEdit(&form);
+    auto *plain = new QLineEdit(&form);
+    second->move(0, 30);
+    plain->move(0, 60);
+    const QColor own = controlColor(first);
+    int exits = 0;
+    first->OnExit = [&](QObject *) { ++exits; };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    struct Case {
+        const char *name;
+        QWidget *target;
+    };
+    for (const Case &c : {Case{"another family edit", second}, Case{"a plain edit", plain}}) {
+        SCOPED_TRACE(c.name);
+        exits = 0;
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(controlColor(first), FocusColour);
+        TForm box;
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        c.target->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(controlColor(first), FocusColour); // its window has not moved on yet
+        box.close();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(QApplication::focusWidget(), c.target);
+        EXPECT_EQ(controlColor(first), own);
+        EXPECT_EQ(exits, 1);
+        EXPECT_EQ(controlColor(second), c.target == second ? FocusColour : own);
+    }
+}
+
 TEST(KvEntryControls, OnlyTheCarriageReturnIsEnter)
 {
     struct KeyCase {

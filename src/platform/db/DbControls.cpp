@@ -1,6 +1,7 @@
 #include "platform/db/DbControls.h"
 
 #include "platform/db/DbGrid.h"
+#include "platform/db/EditMask.h"
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
@@ -181,8 +182,13 @@ void TFieldDataLink::stateChanged()
 
 void TFieldDataLink::recordChanged(TField *field)
 {
-    if (field && field != Field())
-        return;
+    if (field && field != Field()) {
+        // A calculated or looked-up field is made from the record's data fields: it shows their
+        // change at once (a description beside its code), unless the user is changing it here.
+        const TField *shown = Field();
+        if (!shown || shown->FieldKind() == TField::fkData || field->FieldKind() != TField::fkData || modified_)
+            return;
+    }
     show();
     modified_ = false;
 }
@@ -220,7 +226,7 @@ TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
 {
     QLineEdit::setReadOnly(true);
     link_.OnDataChange = [this] { showField(); };
-    link_.OnUpdateData = [this] { link_.Field()->setText(text()); };
+    link_.OnUpdateData = [this] { link_.Field()->setText(EditedFieldText(this, link_.Field())); };
     link_.OnEditingChange = [this] { QLineEdit::setReadOnly(!link_.CanEdit()); };
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!showing_)
@@ -233,14 +239,11 @@ void TDBEdit::showField()
 {
     const QScopedValueRollback<bool> showing(showing_, true);
     const TField *field = link_.Field();
+    ApplyFieldLimits(this, field);
     if (!field) {
         setText(QString());
         return;
     }
-    // Setting the length sets the text again, which would drop the user's selection.
-    const bool isText = field->DataType() == TField::ftString || field->DataType() == TField::ftWideString;
-    if (isText && field->Size() > 0 && maxLength() != field->Size())
-        setMaxLength(field->Size());
     switch (field->Alignment()) {
     case TField::taRightJustify:
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -254,7 +257,10 @@ void TDBEdit::showField()
     }
     // The edit text (EditFormat) while the user may change it, the display text otherwise.
     const QString shown = hasFocus() && link_.CanModify() ? field->Text() : field->DisplayText();
-    if (shown != text())
+    // A mask shows the value in its own case: the same value in another case is no change, and
+    // setting it again would put the cursor past the mask's end, where typing is lost.
+    const Qt::CaseSensitivity sameValue = inputMask().isEmpty() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (shown.compare(EditedFieldText(this, field), sameValue) != 0)
         setText(shown);
 }
 
@@ -457,6 +463,8 @@ void TRxDBComboBox::showField()
             index = -1;
     }
     setCurrentIndex(index);
+    if (QLineEdit *edit = lineEdit())
+        ApplyFieldLength(edit, enableValues_ ? nullptr : field);
     if (isEditable() && !enableValues_ && currentText() != value)
         setEditText(value);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Messages.h"
 #include "platform/db/DbControls.h"
+#include "platform/db/EditMask.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -858,7 +859,11 @@ void TDBGrid::showEditor(const QString &startText, bool replace)
     const TColumn *column = SelectedColumn();
     {
         const QSignalBlocker block(editor_);
+        ApplyFieldLimits(editor_, SelectedField());
         editor_->setText(replace ? startText : SelectedField()->Text());
+        // Under a mask the cursor would stand at the end of the mask, past the typed start.
+        if (replace)
+            editor_->setCursorPosition(static_cast<int>(startText.size()));
     }
     editorModified_ = replace;
     editor_->setFont(column->Font());
@@ -899,7 +904,7 @@ void TDBGrid::writeEditor()
     const TDataSet *ds = DataSet();
     if (!field || !ds || (ds->State() != TDataSet::dsEdit && ds->State() != TDataSet::dsInsert))
         return;
-    field->setText(editor_->text());
+    field->setText(EditedFieldText(editor_, field));
     editorModified_ = false;
 }
 

@@ -229,4 +229,11 @@ bool IsPlainIdentifier(const QString &name)
                        [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.'; });
 }
 
+std::optional<SqlName> SqlName::Checked(const QString &name)
+{
+    if (!IsPlainIdentifier(name))
+        return std::nullopt;
+    return SqlName(name);
+}
+
 } // namespace kv
