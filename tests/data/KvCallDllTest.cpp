@@ -7,7 +7,8 @@
 #include "platform/core/Menus.h"
 #include "platform/db/DataSet.h"
 #include "shared/KvEntryControls.h"
-#include "support/CompanyChain.h"
+#include "data/KvPluginInterface.h"
+#include "data/PluginFixture.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -23,77 +24,9 @@
 #include <memory>
 
 using namespace kv;
+using namespace kv::test;
 
 namespace {
-
-using Ev = TKvCallDll::TEventoAtivacao;
-
-bool showActive(TForm &form)
-{
-    form.show();
-    form.activateWindow();
-    return QTest::qWaitForWindowActive(&form);
-}
-
-// Whether a file of `directory` is mapped into this process.
-bool mappedFrom(const QString &directory)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(directory.toUtf8());
-}
-
-// A company whose routines directory holds the example plug-in, a form "FrmTeste" with its path
-// manager and an edit "EStatus" that the plug-in's functions write into, on a form of its own
-// ("FrmStatus") that outlives the library actions.
-class KvCallDllTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(windows.isValid());
-        rotinas = windows.filePath(QStringLiteral("Rotinas"));
-        writeBytes(windows.filePath(QStringLiteral("Empresa/Emp.Inf")),
-                   ("[Loja]\nDataDir=" + windows.path() + "/Dados\nRotinasDir=" + rotinas + "\n").toUtf8());
-        ASSERT_TRUE(QDir().mkpath(rotinas));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_EXAMPLE_PLUGIN), rotinas + QStringLiteral("/KvExemplo.so")));
-        status.setObjectName(QStringLiteral("FrmStatus"));
-        eStatus = status.create<TEdit>(QStringLiteral("EStatus"));
-        form = std::make_unique<TForm>();
-        form->setObjectName(QStringLiteral("FrmTeste"));
-        dir = form->create<TKvPathManager>(QStringLiteral("Dir"));
-        dir->setVerificarVersao(false);
-        dir->setApName(QStringLiteral("Kv_Tovo"));
-        ASSERT_EQ(dir->RotinasDir(), rotinas);
-        sink->messages.clear();
-    }
-
-    // A library action of the example plug-in on FrmTeste, not yet pointed at its target.
-    TKvCallDll *action(Ev event, const QString &function, const QStringList &parametros = {"FrmStatus.EStatus"})
-    {
-        auto *a = form->create<TKvCallDll>(QStringLiteral("Acao"));
-        a->setKvPathManager(dir);
-        a->setDllName(QStringLiteral("KvExemplo.dll"));
-        a->setCallFunction(function);
-        a->setParametros(parametros);
-        a->setEventoAtivacao(event);
-        return a;
-    }
-
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const RecordingSink::Message &m : sink->messages)
-            list.append(m.text);
-        return list;
-    }
-
-    ScopedWindowsDir windows;
-    ScopedRecordingSink sink;
-    QString rotinas;
-    TForm status;
-    TEdit *eStatus = nullptr;
-    std::unique_ptr<TForm> form;
-    TKvPathManager *dir = nullptr;
-};
 
 // An open in-memory dataset with a text column and three rows.
 void fillDataSet(TDataSet &dataSet)
@@ -144,7 +77,8 @@ TEST_F(KvCallDllTest, APluginReadsTheComponentThroughTheInterface)
     ASSERT_TRUE(a->Hooked());
     button->click();
     // The main form is the first form alive: FrmStatus, a TForm.
-    EXPECT_EQ(eStatus->text(), QStringLiteral("Acao;TKvCallDll;TForm;QApplication;Descreve;1"));
+    EXPECT_EQ(eStatus->text(), QStringLiteral("Acao;TKvCallDll;TForm;QApplication;Descreve;") +
+                                   QString::number(KV_PLUGIN_INTERFACE_VERSION));
     EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
 }
 
@@ -155,7 +89,7 @@ TEST_F(KvCallDllTest, PropertiesReadAndWriteAsText)
     auto *combo = form->create<TComboBox>(QStringLiteral("CbLista"));
     auto *spin = form->create<TRxSpinEdit>(QStringLiteral("EValor"));
     TKvCallDll *a = action(TKvCallDll::EaNone, QStringLiteral("ContaEventos"));
-    auto handle = [](QObject *o) { return reinterpret_cast<KvObject *>(o); };
+    auto handle = [](QObject *o) { return PluginObjectHandle(o); };
     auto get = [&](QObject *o, const char *property) {
         char buf[64];
         const int64_t length = api.get_property(handle(o), property, buf, sizeof buf);
@@ -550,7 +484,7 @@ TEST_F(KvCallDllTest, DllInitCreatesCallsOnceThenDestroysAndUnloads)
 TEST_F(KvCallDllTest, LibraryFilesAreFoundInTheRoutinesDirectoryOnly)
 {
     writeBytes(rotinas + QStringLiteral("/Texto.so"), "not a library\n");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_OTHER_INTERFACE_PLUGIN), rotinas + QStringLiteral("/Outra.so")));
+    install(KV_OTHER_MAJOR_PLUGIN, QStringLiteral("Outra.so"));
     const QString notFound = QStringLiteral(" Não foi possível encontrar o arquivo  %1  ou função ContaEventos");
     const QString notLoaded = QStringLiteral(" Não foi possível carregar o procedimento  ContaEventos em %1");
     struct Row {
@@ -561,8 +495,8 @@ TEST_F(KvCallDllTest, LibraryFilesAreFoundInTheRoutinesDirectoryOnly)
     };
     const QString outra = rotinas + QStringLiteral("/Outra.so");
     const QString otherVersion = QStringLiteral("A biblioteca ") + outra +
-                                 QStringLiteral(" não foi feita para a versão 1 da interface de plug-ins "
-                                                "(KvPluginInterfaceVersion 2) e não será usada");
+                                 QStringLiteral(" não foi feita para a versão 1.1 da interface de plug-ins "
+                                                "(KvPluginInterfaceVersion 2.0) e não será usada");
     const std::vector<Row> rows = {
         {"KvExemplo.DLL", TKvCallDll::EaOnClick, {}, true},
         {"KvExemplo.so", TKvCallDll::EaOnClick, {}, true},
@@ -577,7 +511,8 @@ TEST_F(KvCallDllTest, LibraryFilesAreFoundInTheRoutinesDirectoryOnly)
          {notFound.arg(rotinas + "/Nada.dll"), notLoaded.arg("Nada.dll")}, false},
         {"Texto.so", TKvCallDll::EaOnClick,
          {QStringLiteral("Não foi possível encontrar a biblioteca ") + rotinas +
-              QStringLiteral("/Texto.so necessária para \nexecutar este procedimento favor contacte o Kavera "),
+              QStringLiteral("/Texto.so necessária para \nexecutar este procedimento favor contacte o Kavera \n"
+                             "O arquivo não é uma biblioteca ELF."),
           notLoaded.arg("Texto.so")},
          false},
         {"Outra.so", TKvCallDll::EaOnClick, {otherVersion, notLoaded.arg("Outra.so")}, false},
