@@ -8,6 +8,7 @@
 #include "platform/core/Menus.h"
 #include "platform/core/Messages.h"
 #include "platform/db/DataSet.h"
+#include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 
 #include <QCoreApplication>
@@ -157,9 +158,13 @@ void TKvCallDll::TakeOver()
     case EaNone:
         return;
     case EaOnExit:
-        if (!qobject_cast<TEdit *>(target) && !qobject_cast<TRxSpinEdit *>(target))
+        // The family's edit has an exit handler to replace; the platform's plain edits have none.
+        if (auto *kvEdit = qobject_cast<TKvEdit *>(target))
+            takeOverHandler(kvEdit, kvEdit->OnExit, replaced_, this);
+        else if (qobject_cast<TEdit *>(target) || qobject_cast<TRxSpinEdit *>(target))
+            HookEvent(target, QEvent::FocusOut);
+        else
             Refuse("SetExitProcedure");
-        HookEvent(target, QEvent::FocusOut);
         break;
     case EaOnChange:
         if (auto *edit = qobject_cast<TEdit *>(target))

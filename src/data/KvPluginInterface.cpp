@@ -86,7 +86,8 @@ VersionCheck readDeclaredVersion(const QString &path, uint32_t &version)
     if (!elf.readHeader())
         return VersionCheck::NotElf;
     const std::optional<ElfSymbol> symbol = elf.dynamicSymbol(VersionSymbol);
-    if (!symbol || symbol->type != STT_OBJECT || symbol->size != sizeof(uint32_t))
+    // A sanitized build pads the object: its value is the first four bytes.
+    if (!symbol || symbol->type != STT_OBJECT || symbol->size < sizeof(uint32_t))
         return VersionCheck::Missing;
     const std::optional<QByteArrayView> value = elf.symbolContent(*symbol);
     if (!value)
@@ -386,10 +387,10 @@ QString fieldText(const TField *field)
     return WritePropertyText(TValueType::of(data.metaType()), data, TTextForm::Plugin).value_or(field->AsString());
 }
 
+// The dataset refuses (EDatabaseError) a field it is not editing, a read-only one, a calculated
+// one outside the calculation of fields.
 bool setFieldText(TField *field, const char *text)
 {
-    if (!field->CanModify())
-        return false;
     if (!text) {
         field->Clear();
         return true;

@@ -156,6 +156,8 @@ TEST_F(KvCallDllTest, EachTakeOverRowCallsThePluginOncePerEvent)
     };
     const std::vector<Row> rows = {
         {"edit exit", TKvCallDll::EaOnExit, [](TForm &f) { return f.create<TKvEdit>(QStringLiteral("E")); }, enterAndLeave},
+        {"plain edit exit", TKvCallDll::EaOnExit, [](TForm &f) { return f.create<TEdit>(QStringLiteral("E")); },
+         enterAndLeave},
         {"spin edit exit", TKvCallDll::EaOnExit, [](TForm &f) { return f.create<TRxSpinEdit>(QStringLiteral("S")); },
          enterAndLeave},
         {"edit change", TKvCallDll::EaOnChange, [](TForm &f) { return f.create<TEdit>(QStringLiteral("E")); },
@@ -361,6 +363,38 @@ TEST_F(KvCallDllTest, AKeyDownHookStoresKeyAndShiftBeforeTheCall)
     QTest::keyClicks(edit, QStringLiteral("xy"));
     EXPECT_EQ(edit->text(), QStringLiteral("y"));
     EXPECT_EQ(eStatus->text(), QString::number(Qt::Key_Y) + QStringLiteral(":0"));
+}
+
+// The form's own exit handler no longer runs beside the plug-in: only when the plug-in runs it.
+TEST_F(KvCallDllTest, TakingOverTheFamilyEditsExitReplacesItsHandler)
+{
+    struct Row {
+        const char *function;
+        int ownCalls;
+        const char *status;
+    };
+    for (const Row &row : {Row{"ContaEventos", 0, "1"}, Row{"MostraTecla", 1, "0:0"}}) {
+        SCOPED_TRACE(row.function);
+        eStatus->clear();
+        auto *edit = form->create<TKvEdit>(QStringLiteral("ENome"));
+        auto *other = form->create<TKvEdit>(QStringLiteral("EOutro"));
+        int own = 0;
+        edit->OnExit = [&own](QObject *) { ++own; };
+        edit->show(); // made after the form was shown
+        other->show();
+        TKvCallDll *a = action(TKvCallDll::EaOnExit, QLatin1String(row.function));
+        a->setComponenteAcao(edit);
+        ASSERT_TRUE(showActive(*form));
+        edit->setFocus();
+        QApplication::processEvents();
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(eStatus->text(), QLatin1String(row.status));
+        EXPECT_EQ(own, row.ownCalls);
+        delete a;
+        delete edit;
+        delete other;
+    }
 }
 
 TEST_F(KvCallDllTest, AFalseResultAbortsABeforePost)

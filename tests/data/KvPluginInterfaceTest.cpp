@@ -332,7 +332,7 @@ TEST_F(KvPluginInterfaceTest, ControlsPublishTheirPlaceSizeAndName)
 
 TEST_F(KvPluginInterfaceTest, TheExampleBuiltAsCxxRunsWithEachCompiler)
 {
-    const QStringList compilers = QStringLiteral(KV_CXX_COMPILERS).split(u';', Qt::SkipEmptyParts);
+    const QStringList compilers = QStringLiteral(KV_CXX_COMPILERS).split(u',', Qt::SkipEmptyParts);
     ASSERT_FALSE(compilers.isEmpty());
     for (const QString &compiler : compilers) {
         SCOPED_TRACE(compiler.toStdString());
