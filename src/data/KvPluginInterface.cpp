@@ -661,11 +661,6 @@ KvObject *PluginObjectHandle(QObject *object)
     return handleOf(object);
 }
 
-QObject *PluginObjectOf(KvObject *handle)
-{
-    return objectOf(handle);
-}
-
 void RunPluginFunction(const std::function<void()> &call)
 {
     ActiveCall frame{nullptr, activeCall};

@@ -66,8 +66,6 @@ const KvPluginApi &PluginApi();
 KvComponent *NewPluginComponent(TKvCallDll *action);
 // The handle of an object for plug-ins; calls through it fail once the object is gone.
 KvObject *PluginObjectHandle(QObject *object);
-// The object of a handle; null when it is gone or was never one.
-QObject *PluginObjectOf(KvObject *handle);
 
 // Runs a plug-in function: an exception that an interface function met while it ran cannot
 // cross the plug-in's C frames, so it is raised again once the plug-in has returned.
