@@ -65,18 +65,21 @@ TMenuItem *findMenuItem(const QList<TMenuItem *> &items, const QString &caption)
 }
 
 // Replaces a handler that receives its sender with a call of `action`; the previous handler stays
-// callable (by the plug-in) through `replaced`.
+// callable (by the plug-in) through `replaced`, and runs again once the action is gone.
 template <class Sender, class Handler>
 void takeOverHandler(Sender *sender, Handler &handler, std::function<void()> &replaced, TKvCallDll *action)
 {
-    if (const Handler previous = handler)
+    const Handler previous = handler;
+    if (previous)
         replaced = [previous, sender = QPointer<Sender>(sender)] {
             if (sender)
                 previous(sender);
         };
-    handler = [action = QPointer<TKvCallDll>(action)](auto *) {
+    handler = [previous, action = QPointer<TKvCallDll>(action)](auto *eventSender) {
         if (action)
             action->ExecutaFuncao();
+        else if (previous)
+            previous(eventSender);
     };
 }
 
@@ -152,31 +155,35 @@ void TKvCallDll::TakeOver()
             Refuse(setterWord);
         takeOverHandler(dataSet, dataSet->*event, replaced_, this);
     };
-    auto callGuarded = [this] { runGuarded([this] { ExecutaFuncao(); }); };
 
     switch (eventoAtivacao_) {
     case EaNone:
         return;
     case EaOnExit:
         // The family's edit has an exit handler to replace; the platform's plain edits have none.
+        // The family's edit has its own exit handler beside the plain edit's.
         if (auto *kvEdit = qobject_cast<TKvEdit *>(target))
             takeOverHandler(kvEdit, kvEdit->OnExit, replaced_, this);
-        else if (qobject_cast<TEdit *>(target) || qobject_cast<TRxSpinEdit *>(target))
+        else if (auto *edit = qobject_cast<TEdit *>(target))
+            takeOverHandler(edit, edit->OnExit, replaced_, this);
+        else if (qobject_cast<TRxSpinEdit *>(target))
             HookEvent(target, QEvent::FocusOut);
         else
             Refuse("SetExitProcedure");
         break;
     case EaOnChange:
         if (auto *edit = qobject_cast<TEdit *>(target))
-            connect(edit, &QLineEdit::textChanged, this, callGuarded);
+            takeOverHandler(edit, edit->OnChange, replaced_, this);
         else if (dataSet)
             takeOverDataSet(&TDataSet::AfterScroll, "SetExitProcedure");
         else
             Refuse("SetExitProcedure");
         break;
     case EaOnClick:
-        if (qobject_cast<TBitBtn *>(target) || qobject_cast<TSpeedButton *>(target)) {
-            connect(qobject_cast<QAbstractButton *>(target), &QAbstractButton::clicked, this, callGuarded);
+        if (auto *button = qobject_cast<TBitBtn *>(target)) {
+            takeOverHandler(button, button->OnClick, replaced_, this);
+        } else if (auto *speedButton = qobject_cast<TSpeedButton *>(target)) {
+            takeOverHandler(speedButton, speedButton->OnClick, replaced_, this);
         } else if (auto *item = qobject_cast<TMenuItem *>(target)) {
             takeOverHandler(item, item->OnClick, replaced_, this);
         } else {

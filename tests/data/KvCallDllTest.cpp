@@ -365,35 +365,106 @@ TEST_F(KvCallDllTest, AKeyDownHookStoresKeyAndShiftBeforeTheCall)
     EXPECT_EQ(eStatus->text(), QString::number(Qt::Key_Y) + QStringLiteral(":0"));
 }
 
-// The form's own exit handler no longer runs beside the plug-in: only when the plug-in runs it.
-TEST_F(KvCallDllTest, TakingOverTheFamilyEditsExitReplacesItsHandler)
+// The form's own handler no longer runs beside the plug-in: only when the plug-in runs it, with
+// its control as the sender; once the action is gone, the event reaches it again.
+TEST_F(KvCallDllTest, TakingOverAControlsHandlerReplacesItUntilTheActionGoes)
 {
-    struct Row {
+    using Handler = std::function<void(QObject *)>;
+    struct Target {
+        const char *name;
+        Ev event;
+        std::function<QObject *(TForm &, Handler)> make; // the target, with the form's handler
+        std::function<void(QObject *)> fire;
+    };
+    auto leave = [](QObject *t) {
+        auto *w = static_cast<QWidget *>(t);
+        w->setFocus();
+        QApplication::processEvents();
+        static_cast<QWidget *>(TForm::ownerOf(w)->FindComponent(QStringLiteral("EOutro")))->setFocus();
+        QApplication::processEvents();
+    };
+    auto click = [](QObject *t) { static_cast<QAbstractButton *>(t)->click(); };
+    const Target targets[] = {
+        {"family edit exit", TKvCallDll::EaOnExit,
+         [](TForm &f, Handler own) {
+             auto *e = f.create<TKvEdit>(QStringLiteral("ENome"));
+             e->OnExit = std::move(own);
+             return e;
+         },
+         leave},
+        {"edit exit", TKvCallDll::EaOnExit,
+         [](TForm &f, Handler own) {
+             auto *e = f.create<TEdit>(QStringLiteral("ENome"));
+             e->OnExit = std::move(own);
+             return e;
+         },
+         leave},
+        {"edit change", TKvCallDll::EaOnChange,
+         [](TForm &f, Handler own) {
+             auto *e = f.create<TEdit>(QStringLiteral("ENome"));
+             e->OnChange = std::move(own);
+             return e;
+         },
+         [](QObject *t) { static_cast<TEdit *>(t)->setText(static_cast<TEdit *>(t)->text() + u'x'); }},
+        {"bitmap button click", TKvCallDll::EaOnClick,
+         [](TForm &f, Handler own) {
+             auto *b = f.create<TBitBtn>(QStringLiteral("BOk"));
+             b->OnClick = std::move(own);
+             return b;
+         },
+         click},
+        {"speed button click", TKvCallDll::EaOnClick,
+         [](TForm &f, Handler own) {
+             auto *b = f.create<TSpeedButton>(QStringLiteral("BOk"));
+             b->OnClick = std::move(own);
+             return b;
+         },
+         click},
+        {"menu item click", TKvCallDll::EaOnClick,
+         [](TForm &f, Handler own) {
+             auto *m = f.create<TMenuItem>(QStringLiteral("MOk"));
+             m->OnClick = std::move(own);
+             return m;
+         },
+         [](QObject *t) { static_cast<TMenuItem *>(t)->trigger(); }},
+    };
+    struct Plugin {
         const char *function;
         int ownCalls;
         const char *status;
     };
-    for (const Row &row : {Row{"ContaEventos", 0, "1"}, Row{"MostraTecla", 1, "0:0"}}) {
-        SCOPED_TRACE(row.function);
-        eStatus->clear();
-        auto *edit = form->create<TKvEdit>(QStringLiteral("ENome"));
-        auto *other = form->create<TKvEdit>(QStringLiteral("EOutro"));
-        int own = 0;
-        edit->OnExit = [&own](QObject *) { ++own; };
-        edit->show(); // made after the form was shown
-        other->show();
-        TKvCallDll *a = action(TKvCallDll::EaOnExit, QLatin1String(row.function));
-        a->setComponenteAcao(edit);
-        ASSERT_TRUE(showActive(*form));
-        edit->setFocus();
-        QApplication::processEvents();
-        other->setFocus();
-        QApplication::processEvents();
-        EXPECT_EQ(eStatus->text(), QLatin1String(row.status));
-        EXPECT_EQ(own, row.ownCalls);
-        delete a;
-        delete edit;
-        delete other;
+    for (const Target &target : targets) {
+        for (const Plugin &plugin : {Plugin{"ContaEventos", 0, "1"}, Plugin{"MostraTecla", 1, "0:0"}}) {
+            SCOPED_TRACE(std::string(target.name) + " / " + plugin.function);
+            eStatus->clear();
+            int own = 0;
+            QObject *ownSender = nullptr;
+            QObject *control = target.make(*form, [&](QObject *sender) {
+                ++own;
+                ownSender = sender;
+            });
+            auto *other = form->create<TKvEdit>(QStringLiteral("EOutro"));
+            if (auto *widget = qobject_cast<QWidget *>(control))
+                widget->show(); // made after the form was shown
+            other->show();
+            TKvCallDll *a = action(target.event, QLatin1String(plugin.function));
+            a->setComponenteAcao(control);
+            ASSERT_TRUE(a->Hooked());
+            ASSERT_TRUE(showActive(*form));
+            target.fire(control);
+            EXPECT_EQ(eStatus->text(), QLatin1String(plugin.status));
+            EXPECT_EQ(own, plugin.ownCalls);
+            EXPECT_EQ(ownSender, plugin.ownCalls ? control : nullptr);
+
+            delete a;
+            eStatus->clear();
+            target.fire(control);
+            EXPECT_EQ(eStatus->text(), QString()) << "the plug-in is not called";
+            EXPECT_EQ(own, plugin.ownCalls + 1) << "the form's handler is back";
+            EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+            delete control;
+            delete other;
+        }
     }
 }
 
