@@ -228,7 +228,8 @@ void TKvCallDll::TakeOver()
         auto *form = qobject_cast<TForm *>(target);
         if (!form)
             Refuse("SetKeyDown");
-        if (const auto previous = form->OnKeyDown)
+        const auto previous = form->OnKeyDown;
+        if (previous)
             replaced_ = [this, previous, form = QPointer<TForm>(form)] {
                 if (!form)
                     return;
@@ -236,9 +237,12 @@ void TKvCallDll::TakeOver()
                 previous(form, key, modifiersOf(shiftState_));
                 keyCode_ = key;
             };
-        form->OnKeyDown = [self](QObject *, int &key, Qt::KeyboardModifiers shift) {
-            if (!self)
+        form->OnKeyDown = [self, previous](QObject *sender, int &key, Qt::KeyboardModifiers shift) {
+            if (!self) {
+                if (previous)
+                    previous(sender, key, shift);
                 return;
+            }
             self->keyCode_ = key;
             self->shiftState_ = shiftStateOf(shift);
             self->ExecutaFuncao();

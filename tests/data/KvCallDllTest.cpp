@@ -345,6 +345,13 @@ TEST_F(KvCallDllTest, AKeyDownHookStoresKeyAndShiftBeforeTheCall)
     const QList<std::pair<int, Qt::KeyboardModifiers>> expected = {
         {Qt::Key_A, Qt::ShiftModifier}, {Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier}};
     EXPECT_EQ(formKeys, expected);
+    // Once the action is gone, the form's handler has the key again and the plug-in is not called.
+    delete a;
+    eStatus->clear();
+    press(Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(formKeys.size(), 3);
+    EXPECT_EQ(formKeys.value(2), std::make_pair(int(Qt::Key_B), Qt::KeyboardModifiers()));
+    EXPECT_EQ(eStatus->text(), QString());
 
     // A key that the form's own handler swallows never reaches the focused control.
     form->OnKeyDown = nullptr;
