@@ -160,8 +160,7 @@ void TKvCallDll::TakeOver()
     case EaNone:
         return;
     case EaOnExit:
-        // The family's edit has an exit handler to replace; the platform's plain edits have none.
-        // The family's edit has its own exit handler beside the plain edit's.
+        // The family's edit runs its own exit handler, not the plain edit's; spin edits have none.
         if (auto *kvEdit = qobject_cast<TKvEdit *>(target))
             takeOverHandler(kvEdit, kvEdit->OnExit, replaced_, this);
         else if (auto *edit = qobject_cast<TEdit *>(target))
