@@ -154,12 +154,10 @@ void addOrderLauncher(TForm &form, TKvDataCenter &hub)
     auto *button = form.create<TBitBtn>(QStringLiteral("BPedidos"));
     button->setText(QStringLiteral("Pedidos..."));
     setBounds(button, 640, 380, 112, 28);
-    QObject::connect(button, &QAbstractButton::clicked, &form, [&form] {
-        runGuarded([&form] {
-            const std::unique_ptr<TForm> orders = CreateDemoOrderWindow(form);
-            orders->exec();
-        });
-    });
+    button->OnClick = [&form](QObject *) {
+        const std::unique_ptr<TForm> orders = CreateDemoOrderWindow(form);
+        orders->exec();
+    };
 }
 
 } // namespace
@@ -371,13 +369,11 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     auto *maintenance = form->create<TBitBtn>(QStringLiteral("BManutencao"));
     maintenance->setText(QStringLiteral("Manutenção..."));
     setBounds(maintenance, 316, 380, 120, 28);
-    QObject::connect(maintenance, &QToolButton::clicked, form.get(), [connection, merc, owner = form.get()] {
-        runGuarded([&] {
-            const std::unique_ptr<TForm> window = CreateMerchandiseMaintenanceWindow(connection, owner);
-            window->exec();
-            merc->Refresh();
-        });
-    });
+    maintenance->OnClick = [connection, merc, owner = form.get()](QObject *) {
+        const std::unique_ptr<TForm> window = CreateMerchandiseMaintenanceWindow(connection, owner);
+        window->exec();
+        merc->Refresh();
+    };
 
     auto *aux = form->create<TQuery>(QStringLiteral("QAux"));
     aux->setDatabaseName(QStringLiteral("Tovo"));

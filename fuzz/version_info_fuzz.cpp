@@ -1,5 +1,7 @@
-// Reads any bytes as an ELF file and as the text of a version section: neither may crash or
+// Reads any bytes as an ELF file (its version section, and the dynamic symbol that a plug-in's
+// version is read from before loading) and as the text of a version section: none may crash or
 // read outside the input, and what is read must hold together.
+#include "platform/core/ElfImage.h"
 #include "platform/core/VersionInfo.h"
 
 #include <cstdint>
@@ -38,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(section->data() >= bytes.constData() &&
                   section->data() + section->size() <= bytes.constData() + bytes.size(),
               "section outside the input");
+    }
+    kv::ElfImage elf(bytes);
+    if (elf.readHeader()) {
+        if (const auto symbol = elf.dynamicSymbol("KvPluginInterfaceVersion")) {
+            if (const auto content = elf.symbolContent(*symbol))
+                check(content->data() >= bytes.constData() &&
+                          content->data() + content->size() <= bytes.constData() + bytes.size() &&
+                          static_cast<uint64_t>(content->size()) == symbol->size,
+                      "symbol outside the input");
+        }
     }
     return 0;
 }

@@ -1,32 +1,26 @@
 #include "data/KvCallDll.h"
 
 #include "data/KvDbGrid.h"
+#include "data/KvPluginInterface.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Menus.h"
 #include "platform/core/Messages.h"
-#include "platform/core/PropertyText.h"
 #include "platform/db/DataSet.h"
+#include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFocusEvent>
-#include <QMetaProperty>
+#include <QScopeGuard>
 
-#include <algorithm>
-#include <cstring>
-#include <optional>
 #include <utility>
 
 namespace kv {
 
 namespace {
-
-// The library action whose plug-in function is running.
-TKvCallDll *activeCall = nullptr;
 
 uint8_t shiftStateOf(Qt::KeyboardModifiers modifiers)
 {
@@ -71,84 +65,39 @@ TMenuItem *findMenuItem(const QList<TMenuItem *> &items, const QString &caption)
 }
 
 // Replaces a handler that receives its sender with a call of `action`; the previous handler stays
-// callable (by the plug-in) through `replaced`.
+// callable (by the plug-in) through `replaced`, and runs again once the action is gone.
 template <class Sender, class Handler>
 void takeOverHandler(Sender *sender, Handler &handler, std::function<void()> &replaced, TKvCallDll *action)
 {
-    if (const Handler previous = handler)
+    const Handler previous = handler;
+    if (previous)
         replaced = [previous, sender = QPointer<Sender>(sender)] {
             if (sender)
                 previous(sender);
         };
-    handler = [action = QPointer<TKvCallDll>(action)](auto *) {
+    handler = [previous, action = QPointer<TKvCallDll>(action)](auto *eventSender) {
         if (action)
             action->ExecutaFuncao();
+        else if (previous)
+            previous(eventSender);
     };
 }
 
 } // namespace
-
-QFunctionPointer LookupPluginFunction(QLibrary &library, const QString &name)
-{
-    const QString path = library.fileName();
-    if (!QFileInfo(path).isFile()) {
-        MsgError({QStringLiteral("Não foi possível encontrar o arquivo "), path, QStringLiteral(" ou função"), name});
-        return nullptr;
-    }
-    // Loading again through the same object changes nothing; through a new one it holds the
-    // library for that object too, so that another's unloading leaves it in place.
-    if (!library.load()) {
-        messageSink().show(MessageKind::Error, QStringLiteral("Não foi possível encontrar a biblioteca ") + path +
-                                                   QStringLiteral(" necessária para ") + u'\n' +
-                                                   QStringLiteral("executar este procedimento favor contacte o Kavera "));
-        return nullptr;
-    }
-    // Nothing of a library built for another interface may run, not even its creation procedure.
-    const auto *version = reinterpret_cast<const uint32_t *>(library.resolve("KvPluginInterfaceVersion"));
-    if (!version || *version != KV_PLUGIN_INTERFACE_VERSION) {
-        const QString found = version ? QString::number(*version) : QStringLiteral("ausente");
-        library.unload();
-        messageSink().show(MessageKind::Error,
-                           QStringLiteral("A biblioteca ") + path +
-                               QStringLiteral(" não foi feita para a versão %1 da interface de plug-ins "
-                                              "(KvPluginInterfaceVersion %2) e não será usada")
-                                   .arg(KV_PLUGIN_INTERFACE_VERSION)
-                                   .arg(found));
-        return nullptr;
-    }
-    return library.resolve(name.toUtf8().constData());
-}
 
 TKvCallDll::TKvCallDll(QObject *owner) : TComponent(owner)
 {
     const QList<TForm *> forms = TForm::ApplicationForms();
     mainForm_ = forms.isEmpty() ? nullptr : forms.first();
     application_ = QCoreApplication::instance();
-    handle_.interface_version = KV_PLUGIN_INTERFACE_VERSION;
-    handle_.api = &PluginApi();
-    handle_.owner = this;
-}
-
-template <class Fn> void TKvCallDll::CallPlugin(Fn &&call)
-{
-    struct Active {
-        TKvCallDll *outer;
-        ~Active() { activeCall = outer; }
-    } active{std::exchange(activeCall, this)};
-    pluginError_ = nullptr;
-    call();
-    if (pluginError_)
-        std::rethrow_exception(std::exchange(pluginError_, nullptr));
+    handle_ = NewPluginComponent(this);
 }
 
 TKvCallDll::~TKvCallDll()
 {
-    if (prepared_) {
-        if (library_ && library_->isLoaded() && destroyProcedure_)
-            runGuarded([this] { CallPlugin([this] { destroyProcedure_(&handle_); }); });
-        if (unloadOnDestroy_ && library_)
-            library_->unload();
-    }
+    // The last holder of a library runs the destruction procedure that a creating action found.
+    if (library_ && library_.use_count() == 1 && library_->DestroyProcedure)
+        runGuarded([this] { RunPluginFunction([this] { library_->DestroyProcedure(handle_); }); });
 }
 
 void TKvCallDll::Loaded()
@@ -177,17 +126,7 @@ QObject *TKvCallDll::Parameter(int slot) const
 
 QString TKvCallDll::LibraryPath() const
 {
-    if (!kvPathManager_ || dllName_.contains(u'/') || dllName_.contains(u'\\') ||
-        dllName_.contains(QLatin1String("..")))
-        return {};
-    const QString directory = kvPathManager_->RotinasDir() + u'/';
-    const QString path = directory + dllName_;
-    if (!QFileInfo::exists(path) && dllName_.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
-        const QString sharedObject = directory + dllName_.chopped(4) + QLatin1String(".so");
-        if (QFileInfo::exists(sharedObject))
-            return sharedObject;
-    }
-    return path;
+    return kvPathManager_ ? PluginFileCandidate(kvPathManager_->RotinasDir(), dllName_) : QString();
 }
 
 void TKvCallDll::Activate()
@@ -216,27 +155,34 @@ void TKvCallDll::TakeOver()
             Refuse(setterWord);
         takeOverHandler(dataSet, dataSet->*event, replaced_, this);
     };
-    auto callGuarded = [this] { runGuarded([this] { ExecutaFuncao(); }); };
 
     switch (eventoAtivacao_) {
     case EaNone:
         return;
     case EaOnExit:
-        if (!qobject_cast<TEdit *>(target) && !qobject_cast<TRxSpinEdit *>(target))
+        // The family's edit runs its own exit handler, not the plain edit's; spin edits have none.
+        if (auto *kvEdit = qobject_cast<TKvEdit *>(target))
+            takeOverHandler(kvEdit, kvEdit->OnExit, replaced_, this);
+        else if (auto *edit = qobject_cast<TEdit *>(target))
+            takeOverHandler(edit, edit->OnExit, replaced_, this);
+        else if (qobject_cast<TRxSpinEdit *>(target))
+            HookEvent(target, QEvent::FocusOut);
+        else
             Refuse("SetExitProcedure");
-        HookEvent(target, QEvent::FocusOut);
         break;
     case EaOnChange:
         if (auto *edit = qobject_cast<TEdit *>(target))
-            connect(edit, &QLineEdit::textChanged, this, callGuarded);
+            takeOverHandler(edit, edit->OnChange, replaced_, this);
         else if (dataSet)
             takeOverDataSet(&TDataSet::AfterScroll, "SetExitProcedure");
         else
             Refuse("SetExitProcedure");
         break;
     case EaOnClick:
-        if (qobject_cast<TBitBtn *>(target) || qobject_cast<TSpeedButton *>(target)) {
-            connect(qobject_cast<QAbstractButton *>(target), &QAbstractButton::clicked, this, callGuarded);
+        if (auto *button = qobject_cast<TBitBtn *>(target)) {
+            takeOverHandler(button, button->OnClick, replaced_, this);
+        } else if (auto *speedButton = qobject_cast<TSpeedButton *>(target)) {
+            takeOverHandler(speedButton, speedButton->OnClick, replaced_, this);
         } else if (auto *item = qobject_cast<TMenuItem *>(target)) {
             takeOverHandler(item, item->OnClick, replaced_, this);
         } else {
@@ -261,7 +207,6 @@ void TKvCallDll::TakeOver()
     case EaDllInit:
         creationProcedure_ = QStringLiteral("CriaDll");
         destructionProcedure_ = QStringLiteral("DestroyDll");
-        unloadOnDestroy_ = true;
         if (!prepared_)
             Prepare();
         break;
@@ -282,7 +227,8 @@ void TKvCallDll::TakeOver()
         auto *form = qobject_cast<TForm *>(target);
         if (!form)
             Refuse("SetKeyDown");
-        if (const auto previous = form->OnKeyDown)
+        const auto previous = form->OnKeyDown;
+        if (previous)
             replaced_ = [this, previous, form = QPointer<TForm>(form)] {
                 if (!form)
                     return;
@@ -290,9 +236,12 @@ void TKvCallDll::TakeOver()
                 previous(form, key, modifiersOf(shiftState_));
                 keyCode_ = key;
             };
-        form->OnKeyDown = [self](QObject *, int &key, Qt::KeyboardModifiers shift) {
-            if (!self)
+        form->OnKeyDown = [self, previous](QObject *sender, int &key, Qt::KeyboardModifiers shift) {
+            if (!self) {
+                if (previous)
+                    previous(sender, key, shift);
                 return;
+            }
             self->keyCode_ = key;
             self->shiftState_ = shiftStateOf(shift);
             self->ExecutaFuncao();
@@ -352,14 +301,17 @@ void TKvCallDll::Prepare()
 {
     if (!creationProcedure_.isEmpty()) {
         if (const auto create = reinterpret_cast<KvProcedure>(LookupFunction(creationProcedure_)))
-            CallPlugin([&] { create(&handle_); });
+            RunPluginFunction([&] { create(handle_); });
         else
             MsgError({QStringLiteral("Não foi possível executar a procedure de criação "), creationProcedure_,
                       QStringLiteral("na dll especificada"), LibraryPath(), QStringLiteral("\n"),
                       QStringLiteral("Isto pode tornar o sistema instavel")});
     }
-    if (!destructionProcedure_.isEmpty())
-        destroyProcedure_ = reinterpret_cast<KvProcedure>(LookupFunction(destructionProcedure_));
+    if (!destructionProcedure_.isEmpty()) {
+        const auto destroy = reinterpret_cast<KvProcedure>(LookupFunction(destructionProcedure_));
+        if (destroy && library_)
+            library_->DestroyProcedure = destroy;
+    }
     if (parametros_.size() > MaxParametros)
         MsgAbort({QStringLiteral("Não é possível definir mais que"), MaxParametros,
                   QStringLiteral(" parametros para a Funcao em KvCallDll ExecutaFuncao")});
@@ -383,26 +335,43 @@ QFunctionPointer TKvCallDll::LookupFunction(const QString &name)
 {
     if (!kvPathManager_)
         MsgAbort({QStringLiteral("Não foi definido o KvPathManager")});
-    const QString path = LibraryPath();
-    if (path.isEmpty()) {
-        MsgError({QStringLiteral("O nome da biblioteca não pode indicar outro diretório:"), dllName_});
+    const QString path = ResolvePluginFile(kvPathManager_->RotinasDir(), dllName_, name);
+    if (path.isEmpty())
         return nullptr;
+    if (!library_ || library_->Path() != path) {
+        library_ = PluginLibrary::Acquire(path);
+        if (!library_)
+            return nullptr;
+        // The plug-in reads the version it was built for.
+        handle_->interface_version = library_->DeclaredVersion();
     }
-    if (!library_ || library_->fileName() != path)
-        library_ = std::make_unique<QLibrary>(path);
-    return LookupPluginFunction(*library_, name);
+    return library_->Function(name);
 }
 
 void TKvCallDll::ExecutaFuncao()
 {
-    if (!action_)
+    // An action that makes its own event fire again is not called from inside itself.
+    if (!action_ || running_)
         return;
     int32_t result = 1;
-    CallPlugin([&] { result = action_(&handle_); });
+    {
+        running_ = true;
+        const auto done = qScopeGuard([this] { running_ = false; });
+        RunPluginFunction([&] { result = action_(handle_); });
+    }
     if (abortarIfFalse_ && result == 0) {
         MsgError({QStringLiteral("Procedimento abortado")});
         throw EAbort();
     }
+}
+
+bool TKvCallDll::CallReplacedHandler()
+{
+    if (!replaced_)
+        return false;
+    const auto handler = replaced_; // the handler may replace it meanwhile
+    handler();
+    return true;
 }
 
 void TKvCallDll::AddItemMenu()
@@ -449,150 +418,6 @@ QObject *TKvCallDll::FindParameter(const QString &reference)
             return form;
     }
     return nullptr;
-}
-
-void TKvCallDll::KeepException(std::exception_ptr error)
-{
-    if (!pluginError_)
-        pluginError_ = std::move(error);
-}
-
-// ---- The plug-in interface ------------------------------------------------------------------
-
-// What the interface's functions reach of a library action.
-struct PluginApiAccess {
-    static TKvCallDll *component(KvComponent *c)
-    {
-        return c && c->interface_version == KV_PLUGIN_INTERFACE_VERSION ? static_cast<KvCallDllHandle *>(c)->owner
-                                                                        : nullptr;
-    }
-
-    // An exception met on behalf of a plug-in cannot cross its C frames: it is kept and raised
-    // again when the plug-in returns.
-    static bool guard(const std::function<void()> &action)
-    {
-        try {
-            action();
-            return true;
-        } catch (...) {
-            if (activeCall)
-                activeCall->KeepException(std::current_exception());
-            else
-                runGuarded([error = std::current_exception()] { std::rethrow_exception(error); });
-            return false;
-        }
-    }
-
-    static void keyState(KvComponent *c, int32_t *key, uint8_t *shift)
-    {
-        TKvCallDll *owner = component(c);
-        if (key)
-            *key = owner ? owner->keyCode_ : 0;
-        if (shift)
-            *shift = owner ? owner->shiftState_ : 0;
-    }
-
-    static int32_t callReplacedHandler(KvComponent *c)
-    {
-        TKvCallDll *owner = component(c);
-        if (!owner || !owner->replaced_)
-            return 0;
-        const auto handler = owner->replaced_;
-        guard(handler);
-        return 1;
-    }
-};
-
-namespace {
-
-KvObject *objectHandle(QObject *object)
-{
-    return reinterpret_cast<KvObject *>(object);
-}
-
-QObject *objectOf(KvObject *object)
-{
-    return reinterpret_cast<QObject *>(object);
-}
-
-int64_t copyText(const QString &text, char *buf, size_t size)
-{
-    const QByteArray utf8 = text.toUtf8();
-    if (buf && size > 0) {
-        const size_t n = std::min(size - 1, static_cast<size_t>(utf8.size()));
-        std::memcpy(buf, utf8.constData(), n);
-        buf[n] = '\0';
-    }
-    return utf8.size();
-}
-
-// A published property by name, without regard to case.
-std::optional<QMetaProperty> findProperty(QObject *object, const char *name)
-{
-    if (!object || !name)
-        return std::nullopt;
-    const QString wanted = QString::fromUtf8(name);
-    const QMetaObject *meta = object->metaObject();
-    for (int i = 0; i < meta->propertyCount(); ++i)
-        if (QString::fromLatin1(meta->property(i).name()).compare(wanted, Qt::CaseInsensitive) == 0)
-            return meta->property(i);
-    return std::nullopt;
-}
-
-const KvPluginApi api = {
-    KV_PLUGIN_INTERFACE_VERSION,
-    sizeof(KvPluginApi),
-    [](KvComponent *c) { return objectHandle(PluginApiAccess::component(c)); },
-    [](KvComponent *c, int32_t slot) {
-        TKvCallDll *owner = PluginApiAccess::component(c);
-        return objectHandle(owner ? owner->Parameter(slot) : nullptr);
-    },
-    [](KvComponent *c) {
-        TKvCallDll *owner = PluginApiAccess::component(c);
-        return objectHandle(owner ? owner->MainForm() : nullptr);
-    },
-    [](KvComponent *c) {
-        TKvCallDll *owner = PluginApiAccess::component(c);
-        return objectHandle(owner ? owner->Application() : nullptr);
-    },
-    [](KvObject *o, char *buf, size_t size) -> int64_t {
-        return objectOf(o) ? copyText(objectOf(o)->objectName(), buf, size) : -1;
-    },
-    [](KvObject *o, char *buf, size_t size) -> int64_t {
-        return objectOf(o) ? copyText(classNameOf(objectOf(o)), buf, size) : -1;
-    },
-    [](KvObject *o, const char *property, char *buf, size_t size) -> int64_t {
-        const std::optional<QMetaProperty> p = findProperty(objectOf(o), property);
-        if (!p || !p->isReadable())
-            return -1;
-        std::optional<QString> text;
-        if (!PluginApiAccess::guard([&] { text = WritePropertyText(TValueType::of(*p), p->read(objectOf(o)), TTextForm::Plugin); }) ||
-            !text)
-            return -1;
-        return copyText(*text, buf, size);
-    },
-    [](KvObject *o, const char *property, const char *text) -> int32_t {
-        const std::optional<QMetaProperty> p = findProperty(objectOf(o), property);
-        if (!p || !p->isWritable() || !text)
-            return 0;
-        bool written = false;
-        PluginApiAccess::guard([&] {
-            const std::optional<QVariant> value = ReadPropertyText(TValueType::of(*p), QString::fromUtf8(text), TTextForm::Plugin,
-                                                                   [](const QString &name) { return TKvCallDll::FindParameter(name); });
-            if (value)
-                written = p->write(objectOf(o), *value);
-        });
-        return written ? 1 : 0;
-    },
-    PluginApiAccess::keyState,
-    PluginApiAccess::callReplacedHandler,
-};
-
-} // namespace
-
-const KvPluginApi &PluginApi()
-{
-    return api;
 }
 
 void RegisterKvCallDll()

@@ -4,34 +4,19 @@
 #include "platform/core/Component.h"
 #include "shared/KvPathManager.h"
 
-#include <QLibrary>
+#include <QFunctionPointer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <exception>
 #include <functional>
 #include <memory>
 
 namespace kv {
 
-class TKvCallDll;
-
-// What a plug-in function receives: the public part first, then the component behind it.
-struct KvCallDllHandle : KvComponent {
-    TKvCallDll *owner;
-};
-
-// The plug-in interface's table of functions (KvPluginApi of kv_plugin.h).
-const KvPluginApi &PluginApi();
-
-// Looks up an exported function of the plug-in library named by `library`'s file name, loading it
-// when this object has not loaded it yet (it then stays loaded). A missing file, a file that does
-// not load and a library built for another plug-in interface are reported; the result is then
-// null, as it is for a function the library does not export.
-QFunctionPointer LookupPluginFunction(QLibrary &library, const QString &name);
+class PluginLibrary;
 
 // A library action: takes over one event of another component (or adds a menu item) and, when
 // the event fires, calls a function of a plug-in library in the path manager's routines
@@ -73,7 +58,7 @@ public:
 
     // Takes the application's main form (the first form alive) and the application object.
     explicit TKvCallDll(QObject *owner = nullptr);
-    // When prepared: the destruction procedure, then (EaDllInit) the library is unloaded.
+    // Lets its plug-in library go; the last holder first runs the library's destruction procedure.
     ~TKvCallDll() override;
     // Activates, and with EaDllInit calls the function once.
     void Loaded() override;
@@ -105,9 +90,12 @@ public:
     uint8_t ShiftState() const { return shiftState_; }
     QWidget *MainForm() const { return mainForm_; }
     QObject *Application() const { return application_; }
-    // The library file: RotinasDir + "/" + DllName, or the ".so" of a ".dll" name that is
-    // missing. Empty for a name that would leave the directory (a separator, "..").
+    // The library file named: RotinasDir + "/" + DllName, or the ".so" of a ".dll" name that is
+    // missing (before the checks of loading).
     QString LibraryPath() const;
+    // Runs the handler that the take-over replaced, with the current event's arguments; False
+    // when there is none.
+    bool CallReplacedHandler();
 
     // Adds the last segment of CaminhoMenu as an item of the menu ComponenteAcao, under the item
     // whose caption is the segment before it.
@@ -120,17 +108,11 @@ public:
     static QObject *FindParameter(const QString &reference);
 
 private:
-    friend struct PluginApiAccess;
-
     void Activate();
     void TakeOver();
     [[noreturn]] void Refuse(const char *setterWord) const;
     void Prepare();
     QFunctionPointer LookupFunction(const QString &name);
-    // Runs a plug-in function; an exception that an interface function met while it ran is
-    // raised again once the plug-in has returned.
-    template <class Fn> void CallPlugin(Fn &&call);
-    void KeepException(std::exception_ptr error);
     void HookEvent(QObject *target, int eventType);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -148,8 +130,6 @@ private:
     KvActionFunction action_ = nullptr;
     QString creationProcedure_;
     QString destructionProcedure_;
-    KvProcedure destroyProcedure_ = nullptr;
-    bool unloadOnDestroy_ = false;
     int keyCode_ = 0;
     uint8_t shiftState_ = 0;
     std::array<QPointer<QObject>, ParameterSlots> slots_;
@@ -159,9 +139,10 @@ private:
     int hookedEventType_ = 0;
     QPointer<QWidget> mainForm_;
     QPointer<QObject> application_;
-    std::unique_ptr<QLibrary> library_;
-    KvCallDllHandle handle_{};
-    std::exception_ptr pluginError_;
+    std::shared_ptr<PluginLibrary> library_;
+    KvComponent *handle_ = nullptr;
+    // The action's function is running: its own event passes without it.
+    bool running_ = false;
 };
 
 // Registers TKvCallDll with the class registry. Safe to call more than once.

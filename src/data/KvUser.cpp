@@ -319,7 +319,7 @@ TKvUserForms::TKvUserForms(TKvUser *user, QWidget *parent) : TForm(parent), user
         button->setText(QString::fromUtf8(b.caption));
         button->setCursor(Qt::PointingHandCursor);
         setBounds(button, b.left, 96, 84, 40);
-        connect(button, &QAbstractButton::clicked, this, [this, click = b.click] { runGuarded([&] { (this->*click)(); }); });
+        button->OnClick = [this, click = b.click](QObject *) { (this->*click)(); };
         this->*b.member = button;
     }
     if (TDataSet *users = Users(); users && users->Active())

@@ -104,7 +104,7 @@ void TConfs::bindHandlers()
     // the restored type does not use (FormCreate applies the port once the type is known).
     connect(CbPorta, &TComboBox::activated, this, guarded([this] { CbPortaChange(); }));
     connect(CbPorta->lineEdit(), &QLineEdit::textEdited, this, guarded([this] { CbPortaChange(); }));
-    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+    SpeedButton1->OnClick = [this](QObject *) { SpeedButton1Click(); };
 }
 
 void TConfs::showEvent(QShowEvent *event)

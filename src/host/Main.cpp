@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -133,7 +132,7 @@ TMainBarcode::~TMainBarcode()
     // Its section is saved as it goes, while this dialog's path manager still stands.
     delete confs_.data();
     // The edit goes with the children, after this part of the form: it must not call back.
-    eCodCor->removeEventFilter(this);
+    eCodCor->OnExit = nullptr;
 }
 
 template <class T>
@@ -280,13 +279,14 @@ void TMainBarcode::bindHandlers()
         connect(box, &QCheckBox::toggled, this, guarded([this] { BMakeBarCodeClick(); }));
     connect(ChTravMed, &QCheckBox::toggled, this, guarded([this] { ChTravMedClick(); }));
     connect(ChIncluirTamanho, &QCheckBox::toggled, this, guarded([this] { ChIncluirTamanhoClick(); }));
-    connect(BMakeBarCode, &QToolButton::clicked, this, guarded([this] { BMakeBarCodeClick(); }));
-    connect(BImp, &QToolButton::clicked, this, guarded([this] { Button2Click(); }));
-    connect(BConfig, &QToolButton::clicked, this, guarded([this] { BConfigClick(); }));
-    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, guarded([this] { SpeedButton2Click(); }));
-    connect(eCodCor, &QLineEdit::textChanged, this, guarded([this] { eCodCorChange(); }));
-    eCodCor->installEventFilter(this); // leaving the field: eCodCorExit
+    // The controls' own handlers run through the guard; a plug-in may take them over.
+    BMakeBarCode->OnClick = [this](QObject *) { BMakeBarCodeClick(); };
+    BImp->OnClick = [this](QObject *) { Button2Click(); };
+    BConfig->OnClick = [this](QObject *) { BConfigClick(); };
+    SpeedButton1->OnClick = [this](QObject *) { SpeedButton1Click(); };
+    SpeedButton2->OnClick = [this](QObject *) { SpeedButton2Click(); };
+    eCodCor->OnChange = [this](QObject *) { eCodCorChange(); };
+    eCodCor->OnExit = [this](QObject *) { eCodCorExit(); };
 }
 
 void TMainBarcode::FormCreate()
@@ -466,18 +466,6 @@ void TMainBarcode::LookUpColour(bool leaving)
     if (leaving)
         MsgInfo({QStringLiteral("Cor não disponivel para ref"), eRefA->text()});
     eDescricaoCor->setText(QString());
-}
-
-bool TMainBarcode::eventFilter(QObject *watched, QEvent *event)
-{
-    // Leaving the field for another control of the form; the window losing the focus as a
-    // whole (another window, a popup, the dialog closing) is no exit.
-    if (watched == eCodCor && event->type() == QEvent::FocusOut && isVisible()) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            runGuarded([this] { eCodCorExit(); });
-    }
-    return TForm::eventFilter(watched, event);
 }
 
 void TMainBarcode::closeEvent(QCloseEvent *event)

@@ -579,8 +579,10 @@ TEST(CustomisationSaveTest, EveryCustomisableClassComesBackAsItWasSaved)
             restored.removeIf([&](const QString &line) { return !read(line); });
             EXPECT_EQ(restored, expected);
         }
+        // The form's path manager has no absolute plug-in folder: the library is not looked for there.
         for (const QString &text : messageTexts(*sink))
-            EXPECT_TRUE(c.libraryMissing && text.contains(QStringLiteral("Rotinas.dll")))
+            EXPECT_TRUE(c.libraryMissing && (text.contains(QStringLiteral("Rotinas.dll")) ||
+                                             text.contains(QStringLiteral("(RotinasDir)"))))
                 << text.toStdString();
     }
 }

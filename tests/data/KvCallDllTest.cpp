@@ -7,7 +7,8 @@
 #include "platform/core/Menus.h"
 #include "platform/db/DataSet.h"
 #include "shared/KvEntryControls.h"
-#include "support/CompanyChain.h"
+#include "data/KvPluginInterface.h"
+#include "data/PluginFixture.h"
 #include "support/RecordingSink.h"
 #include "support/TestFiles.h"
 
@@ -23,77 +24,9 @@
 #include <memory>
 
 using namespace kv;
+using namespace kv::test;
 
 namespace {
-
-using Ev = TKvCallDll::TEventoAtivacao;
-
-bool showActive(TForm &form)
-{
-    form.show();
-    form.activateWindow();
-    return QTest::qWaitForWindowActive(&form);
-}
-
-// Whether a file of `directory` is mapped into this process.
-bool mappedFrom(const QString &directory)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(directory.toUtf8());
-}
-
-// A company whose routines directory holds the example plug-in, a form "FrmTeste" with its path
-// manager and an edit "EStatus" that the plug-in's functions write into, on a form of its own
-// ("FrmStatus") that outlives the library actions.
-class KvCallDllTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(windows.isValid());
-        rotinas = windows.filePath(QStringLiteral("Rotinas"));
-        writeBytes(windows.filePath(QStringLiteral("Empresa/Emp.Inf")),
-                   ("[Loja]\nDataDir=" + windows.path() + "/Dados\nRotinasDir=" + rotinas + "\n").toUtf8());
-        ASSERT_TRUE(QDir().mkpath(rotinas));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_EXAMPLE_PLUGIN), rotinas + QStringLiteral("/KvExemplo.so")));
-        status.setObjectName(QStringLiteral("FrmStatus"));
-        eStatus = status.create<TEdit>(QStringLiteral("EStatus"));
-        form = std::make_unique<TForm>();
-        form->setObjectName(QStringLiteral("FrmTeste"));
-        dir = form->create<TKvPathManager>(QStringLiteral("Dir"));
-        dir->setVerificarVersao(false);
-        dir->setApName(QStringLiteral("Kv_Tovo"));
-        ASSERT_EQ(dir->RotinasDir(), rotinas);
-        sink->messages.clear();
-    }
-
-    // A library action of the example plug-in on FrmTeste, not yet pointed at its target.
-    TKvCallDll *action(Ev event, const QString &function, const QStringList &parametros = {"FrmStatus.EStatus"})
-    {
-        auto *a = form->create<TKvCallDll>(QStringLiteral("Acao"));
-        a->setKvPathManager(dir);
-        a->setDllName(QStringLiteral("KvExemplo.dll"));
-        a->setCallFunction(function);
-        a->setParametros(parametros);
-        a->setEventoAtivacao(event);
-        return a;
-    }
-
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const RecordingSink::Message &m : sink->messages)
-            list.append(m.text);
-        return list;
-    }
-
-    ScopedWindowsDir windows;
-    ScopedRecordingSink sink;
-    QString rotinas;
-    TForm status;
-    TEdit *eStatus = nullptr;
-    std::unique_ptr<TForm> form;
-    TKvPathManager *dir = nullptr;
-};
 
 // An open in-memory dataset with a text column and three rows.
 void fillDataSet(TDataSet &dataSet)
@@ -144,7 +77,8 @@ TEST_F(KvCallDllTest, APluginReadsTheComponentThroughTheInterface)
     ASSERT_TRUE(a->Hooked());
     button->click();
     // The main form is the first form alive: FrmStatus, a TForm.
-    EXPECT_EQ(eStatus->text(), QStringLiteral("Acao;TKvCallDll;TForm;QApplication;Descreve;1"));
+    EXPECT_EQ(eStatus->text(), QStringLiteral("Acao;TKvCallDll;TForm;QApplication;Descreve;") +
+                                   QString::number(KV_PLUGIN_INTERFACE_VERSION));
     EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
 }
 
@@ -155,7 +89,7 @@ TEST_F(KvCallDllTest, PropertiesReadAndWriteAsText)
     auto *combo = form->create<TComboBox>(QStringLiteral("CbLista"));
     auto *spin = form->create<TRxSpinEdit>(QStringLiteral("EValor"));
     TKvCallDll *a = action(TKvCallDll::EaNone, QStringLiteral("ContaEventos"));
-    auto handle = [](QObject *o) { return reinterpret_cast<KvObject *>(o); };
+    auto handle = [](QObject *o) { return PluginObjectHandle(o); };
     auto get = [&](QObject *o, const char *property) {
         char buf[64];
         const int64_t length = api.get_property(handle(o), property, buf, sizeof buf);
@@ -222,6 +156,8 @@ TEST_F(KvCallDllTest, EachTakeOverRowCallsThePluginOncePerEvent)
     };
     const std::vector<Row> rows = {
         {"edit exit", TKvCallDll::EaOnExit, [](TForm &f) { return f.create<TKvEdit>(QStringLiteral("E")); }, enterAndLeave},
+        {"plain edit exit", TKvCallDll::EaOnExit, [](TForm &f) { return f.create<TEdit>(QStringLiteral("E")); },
+         enterAndLeave},
         {"spin edit exit", TKvCallDll::EaOnExit, [](TForm &f) { return f.create<TRxSpinEdit>(QStringLiteral("S")); },
          enterAndLeave},
         {"edit change", TKvCallDll::EaOnChange, [](TForm &f) { return f.create<TEdit>(QStringLiteral("E")); },
@@ -409,6 +345,13 @@ TEST_F(KvCallDllTest, AKeyDownHookStoresKeyAndShiftBeforeTheCall)
     const QList<std::pair<int, Qt::KeyboardModifiers>> expected = {
         {Qt::Key_A, Qt::ShiftModifier}, {Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier}};
     EXPECT_EQ(formKeys, expected);
+    // Once the action is gone, the form's handler has the key again and the plug-in is not called.
+    delete a;
+    eStatus->clear();
+    press(Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(formKeys.size(), 3);
+    EXPECT_EQ(formKeys.value(2), std::make_pair(int(Qt::Key_B), Qt::KeyboardModifiers()));
+    EXPECT_EQ(eStatus->text(), QString());
 
     // A key that the form's own handler swallows never reaches the focused control.
     form->OnKeyDown = nullptr;
@@ -427,6 +370,109 @@ TEST_F(KvCallDllTest, AKeyDownHookStoresKeyAndShiftBeforeTheCall)
     QTest::keyClicks(edit, QStringLiteral("xy"));
     EXPECT_EQ(edit->text(), QStringLiteral("y"));
     EXPECT_EQ(eStatus->text(), QString::number(Qt::Key_Y) + QStringLiteral(":0"));
+}
+
+// The form's own handler no longer runs beside the plug-in: only when the plug-in runs it, with
+// its control as the sender; once the action is gone, the event reaches it again.
+TEST_F(KvCallDllTest, TakingOverAControlsHandlerReplacesItUntilTheActionGoes)
+{
+    using Handler = std::function<void(QObject *)>;
+    struct Target {
+        const char *name;
+        Ev event;
+        std::function<QObject *(TForm &, Handler)> make; // the target, with the form's handler
+        std::function<void(QObject *)> fire;
+    };
+    auto leave = [](QObject *t) {
+        auto *w = static_cast<QWidget *>(t);
+        w->setFocus();
+        QApplication::processEvents();
+        static_cast<QWidget *>(TForm::ownerOf(w)->FindComponent(QStringLiteral("EOutro")))->setFocus();
+        QApplication::processEvents();
+    };
+    auto click = [](QObject *t) { static_cast<QAbstractButton *>(t)->click(); };
+    const Target targets[] = {
+        {"family edit exit", TKvCallDll::EaOnExit,
+         [](TForm &f, Handler own) {
+             auto *e = f.create<TKvEdit>(QStringLiteral("ENome"));
+             e->OnExit = std::move(own);
+             return e;
+         },
+         leave},
+        {"edit exit", TKvCallDll::EaOnExit,
+         [](TForm &f, Handler own) {
+             auto *e = f.create<TEdit>(QStringLiteral("ENome"));
+             e->OnExit = std::move(own);
+             return e;
+         },
+         leave},
+        {"edit change", TKvCallDll::EaOnChange,
+         [](TForm &f, Handler own) {
+             auto *e = f.create<TEdit>(QStringLiteral("ENome"));
+             e->OnChange = std::move(own);
+             return e;
+         },
+         [](QObject *t) { static_cast<TEdit *>(t)->setText(static_cast<TEdit *>(t)->text() + u'x'); }},
+        {"bitmap button click", TKvCallDll::EaOnClick,
+         [](TForm &f, Handler own) {
+             auto *b = f.create<TBitBtn>(QStringLiteral("BOk"));
+             b->OnClick = std::move(own);
+             return b;
+         },
+         click},
+        {"speed button click", TKvCallDll::EaOnClick,
+         [](TForm &f, Handler own) {
+             auto *b = f.create<TSpeedButton>(QStringLiteral("BOk"));
+             b->OnClick = std::move(own);
+             return b;
+         },
+         click},
+        {"menu item click", TKvCallDll::EaOnClick,
+         [](TForm &f, Handler own) {
+             auto *m = f.create<TMenuItem>(QStringLiteral("MOk"));
+             m->OnClick = std::move(own);
+             return m;
+         },
+         [](QObject *t) { static_cast<TMenuItem *>(t)->trigger(); }},
+    };
+    struct Plugin {
+        const char *function;
+        int ownCalls;
+        const char *status;
+    };
+    for (const Target &target : targets) {
+        for (const Plugin &plugin : {Plugin{"ContaEventos", 0, "1"}, Plugin{"MostraTecla", 1, "0:0"}}) {
+            SCOPED_TRACE(std::string(target.name) + " / " + plugin.function);
+            eStatus->clear();
+            int own = 0;
+            QObject *ownSender = nullptr;
+            QObject *control = target.make(*form, [&](QObject *sender) {
+                ++own;
+                ownSender = sender;
+            });
+            auto *other = form->create<TKvEdit>(QStringLiteral("EOutro"));
+            if (auto *widget = qobject_cast<QWidget *>(control))
+                widget->show(); // made after the form was shown
+            other->show();
+            TKvCallDll *a = action(target.event, QLatin1String(plugin.function));
+            a->setComponenteAcao(control);
+            ASSERT_TRUE(a->Hooked());
+            ASSERT_TRUE(showActive(*form));
+            target.fire(control);
+            EXPECT_EQ(eStatus->text(), QLatin1String(plugin.status));
+            EXPECT_EQ(own, plugin.ownCalls);
+            EXPECT_EQ(ownSender, plugin.ownCalls ? control : nullptr);
+
+            delete a;
+            eStatus->clear();
+            target.fire(control);
+            EXPECT_EQ(eStatus->text(), QString()) << "the plug-in is not called";
+            EXPECT_EQ(own, plugin.ownCalls + 1) << "the form's handler is back";
+            EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+            delete control;
+            delete other;
+        }
+    }
 }
 
 TEST_F(KvCallDllTest, AFalseResultAbortsABeforePost)
@@ -550,7 +596,7 @@ TEST_F(KvCallDllTest, DllInitCreatesCallsOnceThenDestroysAndUnloads)
 TEST_F(KvCallDllTest, LibraryFilesAreFoundInTheRoutinesDirectoryOnly)
 {
     writeBytes(rotinas + QStringLiteral("/Texto.so"), "not a library\n");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_OTHER_INTERFACE_PLUGIN), rotinas + QStringLiteral("/Outra.so")));
+    install(KV_OTHER_MAJOR_PLUGIN, QStringLiteral("Outra.so"));
     const QString notFound = QStringLiteral(" Não foi possível encontrar o arquivo  %1  ou função ContaEventos");
     const QString notLoaded = QStringLiteral(" Não foi possível carregar o procedimento  ContaEventos em %1");
     struct Row {
@@ -561,8 +607,8 @@ TEST_F(KvCallDllTest, LibraryFilesAreFoundInTheRoutinesDirectoryOnly)
     };
     const QString outra = rotinas + QStringLiteral("/Outra.so");
     const QString otherVersion = QStringLiteral("A biblioteca ") + outra +
-                                 QStringLiteral(" não foi feita para a versão 1 da interface de plug-ins "
-                                                "(KvPluginInterfaceVersion 2) e não será usada");
+                                 QStringLiteral(" não foi feita para a versão 1.1 da interface de plug-ins "
+                                                "(KvPluginInterfaceVersion 2.0) e não será usada");
     const std::vector<Row> rows = {
         {"KvExemplo.DLL", TKvCallDll::EaOnClick, {}, true},
         {"KvExemplo.so", TKvCallDll::EaOnClick, {}, true},
@@ -577,7 +623,8 @@ TEST_F(KvCallDllTest, LibraryFilesAreFoundInTheRoutinesDirectoryOnly)
          {notFound.arg(rotinas + "/Nada.dll"), notLoaded.arg("Nada.dll")}, false},
         {"Texto.so", TKvCallDll::EaOnClick,
          {QStringLiteral("Não foi possível encontrar a biblioteca ") + rotinas +
-              QStringLiteral("/Texto.so necessária para \nexecutar este procedimento favor contacte o Kavera "),
+              QStringLiteral("/Texto.so necessária para \nexecutar este procedimento favor contacte o Kavera \n"
+                             "O arquivo não é uma biblioteca ELF."),
           notLoaded.arg("Texto.so")},
          false},
         {"Outra.so", TKvCallDll::EaOnClick, {otherVersion, notLoaded.arg("Outra.so")}, false},

@@ -1,9 +1,15 @@
-/* A plug-in built for an interface version the library does not speak: it must never run. */
+/* A plug-in built for an interface version the library does not speak (KV_TEST_PLUGIN_VERSION):
+ * none of its code may ever run, not even its constructor. */
 #include <kv_plugin.h>
 
 #include <stdlib.h>
 
-KV_PLUGIN_EXPORT const uint32_t KvPluginInterfaceVersion = KV_PLUGIN_INTERFACE_VERSION + 1;
+KV_PLUGIN_EXPORT const uint32_t KvPluginInterfaceVersion = KV_TEST_PLUGIN_VERSION;
+
+__attribute__((constructor)) static void loaded(void)
+{
+    abort();
+}
 
 KV_PLUGIN_EXPORT void CriaDll(KvComponent *c)
 {
@@ -11,7 +17,7 @@ KV_PLUGIN_EXPORT void CriaDll(KvComponent *c)
     abort();
 }
 
-KV_PLUGIN_EXPORT int32_t ValidaCampo(KvComponent *c)
+KV_PLUGIN_EXPORT int32_t ContaEventos(KvComponent *c)
 {
     (void)c;
     abort();

@@ -2,6 +2,7 @@
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
+#include "platform/core/Messages.h"
 #include "platform/core/NumberFormat.h"
 #include "platform/core/TextCodec.h"
 
@@ -22,6 +23,20 @@
 #include <memory>
 
 namespace kv {
+
+namespace {
+
+// A user's handler runs through the guard of user actions; a copy runs, as the handler may
+// replace itself.
+void runHandler(const std::function<void(QObject *sender)> &handler, QObject *sender)
+{
+    if (handler) {
+        const auto current = handler;
+        runGuarded([&] { current(sender); });
+    }
+}
+
+} // namespace
 
 void setControlColor(QWidget *control, const QColor &colour)
 {
@@ -437,7 +452,17 @@ void setControlTabStop(QWidget *control, bool on)
 
 TLabel::TLabel(QWidget *parent) : QLabel(parent) {}
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { runHandler(OnChange, this); });
+}
+
+void TEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (!FocusStaysInside(this, event))
+        runHandler(OnExit, this);
+}
 
 TRxSpinEdit::TRxSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
 {
@@ -699,6 +724,7 @@ void TImage::setPicture(const QImage &picture)
 
 TBitBtn::TBitBtn(QWidget *parent) : QToolButton(parent)
 {
+    connect(this, &QAbstractButton::clicked, this, [this] { runHandler(OnClick, this); });
     setFocusPolicy(Qt::StrongFocus);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(32, 32));
@@ -743,6 +769,7 @@ TRadioButton::TRadioButton(QWidget *parent) : QRadioButton(parent) {}
 
 TSpeedButton::TSpeedButton(QWidget *parent) : QToolButton(parent)
 {
+    connect(this, &QAbstractButton::clicked, this, [this] { runHandler(OnClick, this); });
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(32, 32));
 }

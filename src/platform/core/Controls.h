@@ -11,9 +11,11 @@
 #include <QRadioButton>
 #include <QDoubleSpinBox>
 #include <QStringList>
+#include <QToolButton>
+
+#include <functional>
 
 class QFocusEvent;
-#include <QToolButton>
 
 namespace kv {
 
@@ -80,6 +82,8 @@ public:
     explicit TLabel(QWidget *parent = nullptr);
 };
 
+// The change and exit handlers are members, so that a component can take them over. Leaving
+// for a popup or another window is no exit.
 class TEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString Text READ text WRITE setText)
@@ -88,6 +92,12 @@ public:
     explicit TEdit(QWidget *parent = nullptr);
     QColor Color() const { return controlColor(this); }
     void setColor(const QColor &c) { setControlColor(this, c); }
+
+    std::function<void(QObject *sender)> OnChange;
+    std::function<void(QObject *sender)> OnExit;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
 };
 
 // Spin edit with a floating value; whole-number spin edits show no decimals. Without a
@@ -255,6 +265,8 @@ class TBitBtn : public QToolButton {
     Q_PROPERTY(QString Caption READ text WRITE setText)
 public:
     explicit TBitBtn(QWidget *parent = nullptr);
+
+    std::function<void(QObject *sender)> OnClick;
 };
 
 class TSpeedButton : public QToolButton {
@@ -263,6 +275,8 @@ class TSpeedButton : public QToolButton {
     Q_PROPERTY(QString Caption READ text WRITE setText)
 public:
     explicit TSpeedButton(QWidget *parent = nullptr);
+
+    std::function<void(QObject *sender)> OnClick;
 };
 
 // An edit with a browse button that picks a file.

@@ -1,14 +1,14 @@
 #include "platform/core/VersionInfo.h"
 
+#include "platform/core/ElfImage.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
 
-#include <cstring>
 
 namespace kv {
 
@@ -16,131 +16,6 @@ namespace {
 
 constexpr QByteArrayView kMagicLine = "KV-VERSION-INFO 1";
 constexpr QByteArrayView kSectionName = ".kv_version";
-
-// The fields of a section header that the lookup needs, in host order.
-struct SectionHeader {
-    uint32_t name = 0;
-    uint32_t type = 0;
-    uint64_t offset = 0;
-    uint64_t size = 0;
-    uint32_t link = 0;
-};
-
-// Reads the header structures of an ELF image of either class and byte order. Every read is
-// checked against the image's size; a failed read yields nothing.
-class ElfImage {
-public:
-    explicit ElfImage(QByteArrayView image) : image_(image) {}
-
-    bool readHeader()
-    {
-        const auto size = static_cast<uint64_t>(image_.size());
-        if (size < EI_NIDENT || std::memcmp(image_.data(), ELFMAG, SELFMAG) != 0)
-            return false;
-        const auto elfClass = static_cast<unsigned char>(image_[EI_CLASS]);
-        const auto data = static_cast<unsigned char>(image_[EI_DATA]);
-        if ((elfClass != ELFCLASS32 && elfClass != ELFCLASS64) ||
-            (data != ELFDATA2LSB && data != ELFDATA2MSB))
-            return false;
-        is64_ = elfClass == ELFCLASS64;
-        bigEndian_ = data == ELFDATA2MSB;
-        uint16_t shnum = 0;
-        uint16_t shstrndx = 0;
-        if (is64_) {
-            Elf64_Ehdr h;
-            if (!read(0, h))
-                return false;
-            shoff_ = order(h.e_shoff);
-            shentsize_ = order(h.e_shentsize);
-            shnum = order(h.e_shnum);
-            shstrndx = order(h.e_shstrndx);
-        } else {
-            Elf32_Ehdr h;
-            if (!read(0, h))
-                return false;
-            shoff_ = order(h.e_shoff);
-            shentsize_ = order(h.e_shentsize);
-            shnum = order(h.e_shnum);
-            shstrndx = order(h.e_shstrndx);
-        }
-        if (shoff_ == 0 || shoff_ > size || shentsize_ < (is64_ ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr)))
-            return false;
-        // Many sections: the counts live in section 0.
-        shnum_ = shnum;
-        shstrndx_ = shstrndx;
-        if (shnum == 0 || shstrndx == SHN_XINDEX) {
-            SectionHeader first;
-            if (!readSectionHeaderAt(shoff_, first))
-                return false;
-            if (shnum == 0)
-                shnum_ = first.size;
-            if (shstrndx == SHN_XINDEX)
-                shstrndx_ = first.link;
-        }
-        // The table must lie inside the image, which also bounds the lookup's work.
-        if (shnum_ > (size - shoff_) / shentsize_)
-            return false;
-        return true;
-    }
-
-    uint64_t sectionCount() const { return shnum_; }
-    uint64_t namesIndex() const { return shstrndx_; }
-
-    bool sectionHeader(uint64_t index, SectionHeader &out) const
-    {
-        return index < shnum_ && readSectionHeaderAt(shoff_ + index * shentsize_, out);
-    }
-
-    // The bytes a section holds in the file, when they lie inside the image.
-    std::optional<QByteArrayView> content(const SectionHeader &s) const
-    {
-        const auto size = static_cast<uint64_t>(image_.size());
-        if (s.type == SHT_NOBITS || s.offset > size || s.size > size - s.offset)
-            return std::nullopt;
-        return image_.sliced(static_cast<qsizetype>(s.offset), static_cast<qsizetype>(s.size));
-    }
-
-private:
-    template <class T> T order(T value) const
-    {
-        return bigEndian_ ? qFromBigEndian(value) : qFromLittleEndian(value);
-    }
-
-    template <class T> bool read(uint64_t offset, T &out) const
-    {
-        const auto size = static_cast<uint64_t>(image_.size());
-        if (offset > size || sizeof(T) > size - offset)
-            return false;
-        std::memcpy(&out, image_.data() + offset, sizeof(T));
-        return true;
-    }
-
-    bool readSectionHeaderAt(uint64_t offset, SectionHeader &out) const
-    {
-        if (is64_) {
-            Elf64_Shdr s;
-            if (!read(offset, s))
-                return false;
-            out = {order(s.sh_name), order(s.sh_type), order(s.sh_offset), order(s.sh_size),
-                   order(s.sh_link)};
-        } else {
-            Elf32_Shdr s;
-            if (!read(offset, s))
-                return false;
-            out = {order(s.sh_name), order(s.sh_type), order(s.sh_offset), order(s.sh_size),
-                   order(s.sh_link)};
-        }
-        return true;
-    }
-
-    QByteArrayView image_;
-    bool is64_ = false;
-    bool bigEndian_ = false;
-    uint64_t shoff_ = 0;
-    uint64_t shentsize_ = 0;
-    uint64_t shnum_ = 0;
-    uint64_t shstrndx_ = 0;
-};
 
 bool parseHex(QByteArrayView text, qsizetype maxDigits, uint32_t &value)
 {
@@ -202,23 +77,7 @@ std::optional<QByteArrayView> VersionInfo::findElfSection(QByteArrayView image, 
     ElfImage elf(image);
     if (!elf.readHeader())
         return std::nullopt;
-    SectionHeader namesHeader;
-    if (!elf.sectionHeader(elf.namesIndex(), namesHeader))
-        return std::nullopt;
-    const std::optional<QByteArrayView> names = elf.content(namesHeader);
-    if (!names)
-        return std::nullopt;
-    for (uint64_t i = 0; i < elf.sectionCount(); ++i) {
-        SectionHeader s;
-        if (!elf.sectionHeader(i, s) || s.name >= static_cast<uint64_t>(names->size()))
-            continue;
-        // The name must end with its NUL inside the table.
-        const QByteArrayView rest = names->sliced(s.name);
-        const qsizetype end = rest.indexOf('\0');
-        if (end >= 0 && rest.first(end) == name)
-            return elf.content(s);
-    }
-    return std::nullopt;
+    return elf.section(name);
 }
 
 VersionInfo VersionInfo::fromElfImage(QByteArrayView image)
