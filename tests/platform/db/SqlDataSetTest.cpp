@@ -592,6 +592,23 @@ TEST_P(SqlDataSetTest, EditsWhileTheResultIsStillBeingReadKeepEveryRowOnce)
     EXPECT_EQ(db.rows(QStringLiteral("select nome from muitos where id = 500")), QStringList{"Quinhentos"});
 }
 
+// Another connection to the same database writes while a result is still being read here: the
+// write goes through at once (on SQLite the result is read to its end first, as its file lock
+// would hold the write back) and the result reads on whole.
+TEST_P(SqlDataSetTest, AnotherConnectionWritesWhileAResultIsBeingRead)
+{
+    fillMany(1000);
+    auto q = query(QStringLiteral("select id, nome from muitos order by id"));
+    q->Open();
+    ASSERT_TRUE(q->MoreRows());
+    auto writer = connect();
+    writer->ExecuteDirect(QStringLiteral("update muitos set nome = 'Outro' where id = 1"));
+    EXPECT_EQ(db.rows(QStringLiteral("select nome from muitos where id = 1")), QStringList{"Outro"});
+    EXPECT_EQ(q->RecordCount(), 1000);
+    q->Last();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), 1000);
+}
+
 KV_ON_EVERY_ENGINE(SqlDataSetTest);
 
 TEST(SqlStatements, MarkersBecomePositionalOutsideLiteralsAndComments)
