@@ -87,6 +87,22 @@ void ensureMerchandise(TDbConnection &connection)
     }
 }
 
+// Generated articles after the demo's own, up to `rows` codes, for trying the windows on a shop's
+// large catalogue; made by the database itself in one statement (both engines know recursive
+// selects), so a million rows take seconds.
+void fillMerchandise(TDbConnection &connection, int rows)
+{
+    if (rows <= 0)
+        return;
+    connection.ExecuteDirect(
+        QStringLiteral("insert into mercadorias (codigo, descricao, codgrupo, grupo, preco, ativo, promocao) "
+                       "with recursive s(i) as (select coalesce(max(codigo), 0) + 1 from mercadorias "
+                       "union all select i + 1 from s where i < %1) "
+                       "select i, 'Mercadoria ' || i, 'ACE', 'Acessórios', (i % 1000) + 0.9, i % 3 <> 0, 0 "
+                       "from s where i <= %1")
+            .arg(rows));
+}
+
 // The demo's users (an administrator and a salesman, see the README for their passwords) and
 // orders with their items, added once to the demo database. The administrator's password is
 // stored as a hash, the salesman's scrambled, as an older database keeps them.
@@ -309,7 +325,7 @@ void CloseWithEscape(TForm &form, const QList<TDataSet *> &dataSets)
         });
 }
 
-std::unique_ptr<TForm> CreateDemoFormsWindow()
+std::unique_ptr<TForm> CreateDemoFormsWindow(int merchandiseRows)
 {
     EnsureApplication();
     ensureDemoSettings();
@@ -326,6 +342,7 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     tovo->setDatabaseName(QStringLiteral("Tovo"));
     TDbConnection *alias = tovo->Connection();
     ensureMerchandise(*alias);
+    fillMerchandise(*alias, merchandiseRows);
     ensureOrders(*alias);
 
     // The family's hub reaches the same database as the alias.
@@ -400,11 +417,11 @@ std::unique_ptr<TForm> CreateDemoFormsWindow()
     return form;
 }
 
-int RunDemoForms()
+int RunDemoForms(int merchandiseRows)
 {
     int status = 0;
     const bool ok = runGuarded([&] {
-        const std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+        const std::unique_ptr<TForm> form = CreateDemoFormsWindow(merchandiseRows);
         form->exec();
     });
     if (!ok)

@@ -16,7 +16,8 @@ namespace kv {
 // editing) and a TKvLookupData that writes a group's name when its code is typed. The grid's
 // columns come from section "FrmDemoDados_GradeMerc" of "DemoForms.ini" in the system folder when
 // that file has it. The merchandise and group tables are added to the database when missing.
-std::unique_ptr<TForm> CreateDemoFormsWindow();
+// `merchandiseRows`: the merchandise table is first filled up to that many rows.
+std::unique_ptr<TForm> CreateDemoFormsWindow(int merchandiseRows = 0);
 
 // The order window of the demo, a child of the demo window: orders numbered by a TKvCodControl
 // whose items are copied into this session's work table under the grid and written back to
@@ -35,6 +36,6 @@ void CloseWithEscape(TForm &form, std::function<bool()> modified, std::function<
 void CloseWithEscape(TForm &form, const QList<TDataSet *> &dataSets);
 
 // Shows the demo window modally; returns the program's exit status.
-int RunDemoForms();
+int RunDemoForms(int merchandiseRows = 0);
 
 } // namespace kv

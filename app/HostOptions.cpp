@@ -247,7 +247,7 @@ HostOptions parseHostOptions(const QStringList &arguments)
         }
         const FieldOption *field = findFieldOption(name);
         if (!field && name != QLatin1String("product") && name != QLatin1String("save-preview") &&
-            name != QLatin1String("save-job"))
+            name != QLatin1String("save-job") && name != QLatin1String("demo-rows"))
             throw HostOptionError(QStringLiteral("unknown option %1 (see --help)").arg(quoted(argument)));
         QString value;
         if (hasInlineValue) {
@@ -261,6 +261,12 @@ HostOptions parseHostOptions(const QStringList &arguments)
             if (value.isEmpty())
                 throw HostOptionError(QStringLiteral("--save-preview needs a file name"));
             options.savePreview = value;
+            continue;
+        }
+        if (name == QLatin1String("demo-rows")) {
+            options.demoRows = parseWholeValue(value);
+            if (options.demoRows < 0)
+                throw HostOptionError(QStringLiteral("--demo-rows needs a number of rows"));
             continue;
         }
         if (name == QLatin1String("save-job")) {
@@ -314,6 +320,9 @@ QString hostUsage()
         "  --demo-forms               the demo window of the data-aware components on the demo\n"
         "                             database (merchandise grid, lookup data) instead of the\n"
         "                             label dialog\n"
+        "  --demo-rows N              with --demo-forms: fill the demo's merchandise table up to\n"
+        "                             N rows first (generated articles; 1000000 for a shop's\n"
+        "                             large catalogue)\n"
         "\n"
         "Batch use (no operator; messages go to standard error):\n"
         "  --save-preview FILE.png    compose the label with the stored settings and write the\n"

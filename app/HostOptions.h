@@ -22,6 +22,8 @@ struct HostOptions {
     bool demo = false;
     // The demo window of the data-aware family instead of the label dialog.
     bool demoForms = false;
+    // With demoForms: the demo's merchandise table is filled up to this many rows first.
+    int demoRows = 0;
     // A first argument that is no option names a subcommand; the rest belongs to it.
     QString command;
     QStringList commandArguments;

@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     if (options.demoForms) {
         if (const QString problem = kv::GuiPlatformUnavailable(); !problem.isEmpty())
             return fail(QStringLiteral("no display for the demo window (%1)").arg(problem), 1);
-        return prepareFiles(true) ? kv::RunDemoForms() : 1;
+        return prepareFiles(true) ? kv::RunDemoForms(options.demoRows) : 1;
     }
     if (!options.productGiven)
         return fail(QStringLiteral(

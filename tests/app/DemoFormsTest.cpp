@@ -249,6 +249,18 @@ TEST(DemoFormsOption, IsAFlagWithoutValue)
     EXPECT_TRUE(hostUsage().contains(QLatin1String("--demo-forms")));
 }
 
+TEST(DemoFormsOption, DemoRowsTakesANumberOfRows)
+{
+    EXPECT_EQ(parseHostOptions({QStringLiteral("--demo-forms"), QStringLiteral("--demo-rows"), QStringLiteral("1000")})
+                  .demoRows,
+              1000);
+    EXPECT_EQ(parseHostOptions({QStringLiteral("--demo-rows=20")}).demoRows, 20);
+    EXPECT_EQ(parseHostOptions({QStringLiteral("--demo-forms")}).demoRows, 0);
+    for (const char *bad : {"--demo-rows=-1", "--demo-rows=many", "--demo-rows"})
+        EXPECT_THROW(parseHostOptions({QLatin1String(bad)}), HostOptionError) << bad;
+    EXPECT_TRUE(hostUsage().contains(QLatin1String("--demo-rows N")));
+}
+
 namespace {
 
 // The demo on the database that the alias "Tovo" names in Aliases.ini, on each engine.
@@ -257,7 +269,7 @@ protected:
     void TearDown() override { qunsetenv("KV_WINDIR"); }
 
     // The demo window on this test's database, named as alias "Tovo".
-    std::unique_ptr<TForm> openDemo()
+    std::unique_ptr<TForm> openDemo(int merchandiseRows = 0)
     {
         EXPECT_TRUE(windows.isValid());
         qputenv("KV_WINDIR", windows.path().toUtf8());
@@ -266,7 +278,7 @@ protected:
                                     ? db.aliasSection(QStringLiteral("Tovo"))
                                     : QStringLiteral("[Tovo]\ndriver=sqlite\ndatabase=%1\n").arg(db.sqliteFile());
         writeBytes(windows.path() + QStringLiteral("/system32/Aliases.ini"), section.toUtf8());
-        return CreateDemoFormsWindow();
+        return CreateDemoFormsWindow(merchandiseRows);
     }
 
     QTemporaryDir windows;
@@ -372,6 +384,23 @@ TEST_P(DemoFormsEngineTest, AnOrdersItemsStayTheClerksOwnAndGoBackToTheOrderWhen
                      QStringLiteral("3|Sapato social preto")}));
     EXPECT_EQ(db.rows(QStringLiteral("select count(*) from itenspedido where codpedido = 2")),
               QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+// The demo fills its merchandise table up to the rows asked for, once, and the grid opens on
+// the first rows without reading them all.
+TEST_P(DemoFormsEngineTest, FillsTheMerchandiseUpToTheRowsAskedFor)
+{
+    std::unique_ptr<TForm> form = openDemo(1500);
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*), max(codigo) from mercadorias")),
+              QStringList{QStringLiteral("1500|1500")});
+    auto *merc = qobject_cast<TKvQuery *>(form->FindComponent(QStringLiteral("QMercadorias")));
+    ASSERT_TRUE(merc && merc->Active());
+    EXPECT_LT(merc->RowsRead(), 1500);
+    EXPECT_EQ(merc->RecordCount(), 1500);
+    form.reset();
+    form = openDemo(1500);
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from mercadorias")), QStringList{QStringLiteral("1500")});
     EXPECT_TRUE(sink->messages.isEmpty());
 }
 

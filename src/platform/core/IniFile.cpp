@@ -114,7 +114,7 @@ void IniFile::reload()
         if (t.startsWith(u'[')) {
             const qsizetype close = t.lastIndexOf(u']');
             if (close > 0) {
-                sections_.push_back({trimBlanks(QStringView(t).mid(1, close - 1)), {}});
+                sections_.push_back({trimBlanks(QStringView(t).mid(1, close - 1)), {}, {}, false});
                 continue;
             }
         }
@@ -168,15 +168,22 @@ bool firstOfItsName(QSet<QString> &seen, const QString &name)
     return seen.size() != before;
 }
 
-template <class Lines> auto findKey(Lines &lines, const QString &key) -> decltype(&lines[0])
-{
-    for (auto &line : lines)
-        if (!line.key.isEmpty() && sameName(line.key, key))
-            return &line;
-    return nullptr;
-}
-
 } // namespace
+
+const IniFile::Line *IniFile::findKey(const Section &section, const QString &key)
+{
+    // A restore reads a section key by key: its keys are indexed once, not scanned each time.
+    if (!section.indexed) {
+        section.keyIndex.clear();
+        // Walked backwards: the first line of a key that comes twice is the one read.
+        for (size_t i = section.lines.size(); i > 0; --i)
+            if (!section.lines[i - 1].key.isEmpty())
+                section.keyIndex.insert(section.lines[i - 1].key.toCaseFolded(), i - 1);
+        section.indexed = true;
+    }
+    const auto found = section.keyIndex.constFind(key.toCaseFolded());
+    return found == section.keyIndex.cend() ? nullptr : &section.lines[*found];
+}
 
 bool IniFile::sectionExists(const QString &section) const
 {
@@ -186,7 +193,7 @@ bool IniFile::sectionExists(const QString &section) const
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
     const Section *s = findSection(section);
-    return s && findKey(s->lines, trimBlanks(key));
+    return s && findKey(*s, trimBlanks(key));
 }
 
 QStringList IniFile::sections() const
@@ -223,7 +230,7 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     const Section *s = findSection(section);
     if (!s)
         return def;
-    const Line *line = findKey(s->lines, trimBlanks(key));
+    const Line *line = findKey(*s, trimBlanks(key));
     return line ? unquoted(line->text) : def;
 }
 
@@ -256,11 +263,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         const bool fileEmpty = sections_.empty() && preamble_.empty();
         if (!fileEmpty && (last.empty() || !last.back().key.isEmpty() || !isBlankLine(last.back().text)))
             last.push_back({QString(), QString()});
-        sections_.push_back({trimBlanks(name), {{k, v}}});
+        sections_.push_back({trimBlanks(name), {{k, v}}, {}, false});
         return;
     }
-    if (Line *line = findKey(s->lines, k)) {
-        line->text = v;
+    if (const Line *line = findKey(*s, k)) {
+        s->lines[static_cast<size_t>(line - s->lines.data())].text = v;
         return;
     }
     // After the last key line; in a section without keys, before its trailing blank lines.
@@ -274,6 +281,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             break;
         }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos), Line{k, v});
+    // Only lines without keys follow `pos`, so the indexed lines keep their places.
+    s->keyIndex.insert(k.toCaseFolded(), pos);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -291,12 +300,11 @@ void IniFile::deleteKey(const QString &section, const QString &key)
     Section *s = findSection(section);
     if (!s)
         return;
-    const QString k = trimBlanks(key);
-    for (auto it = s->lines.begin(); it != s->lines.end(); ++it)
-        if (!it->key.isEmpty() && sameName(it->key, k)) {
-            s->lines.erase(it);
-            return;
-        }
+    const Line *line = findKey(*s, trimBlanks(key));
+    if (!line)
+        return;
+    s->lines.erase(s->lines.begin() + (line - s->lines.data()));
+    s->indexed = false;
 }
 
 void IniFile::eraseSection(const QString &section)

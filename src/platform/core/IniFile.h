@@ -56,9 +56,14 @@ private:
     struct Section {
         QString name;
         std::vector<Line> lines;
+        // Case-folded key -> index of its first line, made when the section is first searched
+        // and kept up to date by the writes.
+        mutable QHash<QString, size_t> keyIndex;
+        mutable bool indexed = false;
     };
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
+    static const Line *findKey(const Section &section, const QString &key);
 
     QString fileName_;
     std::vector<Line> preamble_; // lines before the first section

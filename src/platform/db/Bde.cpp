@@ -387,6 +387,7 @@ void TBatchMove::Execute()
         return;
 
     QSqlDatabase db = connection.SqlDatabase();
+    FinishReadersOfOtherConnections(connection);
     QStringList names, marks;
     for (const Pair &p : std::as_const(pairs)) {
         names.append(db.driver()->escapeIdentifier(columns[p.column].Name, QSqlDriver::FieldName));

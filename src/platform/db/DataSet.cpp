@@ -9,6 +9,9 @@ namespace kv {
 
 namespace {
 
+// Rows read at a time: a screenful or two, as a grid needs them.
+constexpr int FetchBlock = 256;
+
 QString notEditing()
 {
     return QStringLiteral("O registro não está em edição: use Editar ou Incluir antes de alterar um valor.");
@@ -67,6 +70,7 @@ void TDataSet::OpenCursor()
 {
     try {
         rows_.clear();
+        moreRows_ = true;
         InternalOpen();
         if (fields_.isEmpty()) {
             for (const TFieldDef &def : std::as_const(fieldDefs_)) {
@@ -79,13 +83,15 @@ void TDataSet::OpenCursor()
             }
         }
         BindFields();
+        FetchTo(FetchBlock - 1);
     } catch (...) {
         rows_.clear();
+        moreRows_ = false;
         InternalClose();
         DestroyDefaultFields();
         throw;
     }
-    calc_.assign(rows_.size(), TRecordValues());
+    calc_.clear();
     bof_ = true;
     eof_ = rows_.empty();
     modified_ = false;
@@ -102,6 +108,7 @@ void TDataSet::CloseCursor()
     editCalc_.clear();
     InternalClose();
     rows_.clear();
+    moreRows_ = false;
     calc_.clear();
     current_ = -1;
     bof_ = eof_ = true;
@@ -113,6 +120,7 @@ void TDataSet::CloseCursor()
 
 void TDataSet::BindFields()
 {
+    conversions_.clear();
     for (TField *f : std::as_const(fields_)) {
         if (f->fieldKind_ != TField::fkData)
             continue;
@@ -127,13 +135,45 @@ void TDataSet::BindFields()
         // A field of another type than its column (a Boolean field on a number column) holds its
         // values in its own form.
         const TField::TFieldType colType = fieldDefs_[f->column_].DataType;
-        if (colType != f->dataType_ && !(IsTextFieldType(colType) && IsTextFieldType(f->dataType_))) {
-            for (TRecordValues &row : rows_)
-                if (f->column_ < row.size())
-                    row[f->column_] = NormalizeValue(f->dataType_, row[f->column_]);
-        }
+        if (colType != f->dataType_ && !(IsTextFieldType(colType) && IsTextFieldType(f->dataType_)))
+            conversions_.append({f->column_, f->dataType_});
     }
+    ConvertRows(0);
     LayoutCalcSlots();
+}
+
+void TDataSet::ConvertRows(size_t from) const
+{
+    for (const auto &[column, type] : conversions_)
+        for (size_t r = from; r < rows_.size(); ++r)
+            if (column < rows_[r].size())
+                rows_[r][column] = NormalizeValue(type, rows_[r][column]);
+}
+
+bool TDataSet::FetchTo(int row) const
+{
+    while (moreRows_ && row >= static_cast<int>(rows_.size())) {
+        const int wanted = std::max(FetchBlock, row + 1 - static_cast<int>(rows_.size()));
+        const size_t from = rows_.size();
+        int read = 0;
+        try {
+            // Reading on is what a const reader of the rows asks for: the rows are a cache of
+            // the result.
+            read = const_cast<TDataSet *>(this)->FetchRows(wanted);
+        } catch (...) {
+            moreRows_ = false;
+            throw;
+        }
+        ConvertRows(from);
+        if (read < wanted)
+            moreRows_ = false;
+    }
+    return row >= 0 && row < static_cast<int>(rows_.size());
+}
+
+void TDataSet::FetchAll() const
+{
+    FetchTo(std::numeric_limits<int>::max() - 1);
 }
 
 void TDataSet::DestroyDefaultFields()
@@ -167,7 +207,7 @@ void TDataSet::LayoutCalcSlots()
         f->calcSlot_ = f->fieldKind_ == TField::fkData ? -1 : slot++;
     if (slot != calcCount_) {
         calcCount_ = slot;
-        calc_.assign(rows_.size(), TRecordValues());
+        calc_.clear();
         editCalc_ = TRecordValues(calcCount_);
     }
 }
@@ -178,16 +218,20 @@ const QVariant *TDataSet::ReadCell(const TField *field) const
     const int index = data ? field->column_ : field->calcSlot_;
     if (index < 0)
         return nullptr;
+    auto rowRecord = [&](int row) -> const TRecordValues * {
+        if (data)
+            return row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
+        return row < static_cast<int>(calc_.size()) ? &calc_[row] : nullptr;
+    };
     const TRecordValues *record = nullptr;
     if (calcData_) {
         record = data ? calcData_ : calcValues_;
     } else if (readRow_ >= 0 && !(state_ == dsEdit && readRow_ == current_)) {
-        if (readRow_ < static_cast<int>(rows_.size()))
-            record = data ? &rows_[readRow_] : &calc_[readRow_];
+        record = rowRecord(readRow_);
     } else if (state_ == dsEdit || state_ == dsInsert) {
         record = data ? &editData_ : &editCalc_;
     } else if (state_ == dsBrowse && current_ >= 0) {
-        record = data ? &rows_[current_] : &calc_[current_];
+        record = rowRecord(current_);
     }
     return record && index < record->size() ? &record->at(index) : nullptr;
 }
@@ -267,7 +311,7 @@ void TDataSet::CalculateRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
-    if (calc_.size() != rows_.size())
+    if (calc_.size() < rows_.size())
         calc_.resize(rows_.size());
     CalculateBuffer(rows_[row], calc_[row]);
 }
@@ -287,11 +331,12 @@ void TDataSet::ComputeLookups()
 
 bool TDataSet::IsEmpty() const
 {
-    return rows_.empty() && state_ != dsInsert;
+    return !FetchTo(0) && state_ != dsInsert;
 }
 
 int TDataSet::RecordCount() const
 {
+    FetchAll();
     return static_cast<int>(rows_.size());
 }
 
@@ -303,7 +348,7 @@ int TDataSet::RecNo() const
 void TDataSet::setRecNo(int recNo)
 {
     CheckActive();
-    if (recNo >= 1 && recNo <= RecordCount())
+    if (recNo >= 1 && FetchTo(recNo - 1))
         GotoRow(recNo - 1);
 }
 
@@ -335,6 +380,7 @@ void TDataSet::Last()
 {
     CheckBrowseMode();
     DoBeforeScroll();
+    FetchAll();
     const int last = static_cast<int>(rows_.size()) - 1;
     const bool moved = last >= 0 && current_ != last;
     const bool flagsChanged = !eof_ || bof_ != rows_.empty();
@@ -352,9 +398,11 @@ int TDataSet::MoveBy(int distance)
     CheckBrowseMode();
     DoBeforeScroll();
     int moved = 0;
-    const int count = static_cast<int>(rows_.size());
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
         const long long wanted = static_cast<long long>(current_) + distance;
+        if (distance > 0)
+            FetchTo(static_cast<int>(std::min<long long>(wanted, std::numeric_limits<int>::max() - 1)));
+        const int count = static_cast<int>(rows_.size());
         int target;
         if (distance > 0) {
             bof_ = false;
@@ -460,7 +508,7 @@ bool TDataSet::Locate(const QString &keyFields, const QList<Variant> &values, TL
     // the class library's locate answers the same on every engine.
     const bool calcKey =
         std::any_of(keys.begin(), keys.end(), [](TField *f) { return f->fieldKind_ != TField::fkData; });
-    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+    for (int r = 0; FetchTo(r); ++r) {
         bool match;
         if (calcKey) {
             RowScope scope(this, r);
@@ -483,10 +531,21 @@ Variant TDataSet::Lookup(const QString &keyFields, const QList<Variant> &values,
     TField *result = FieldByName(resultField);
     if (keys.isEmpty() || keys.size() != values.size())
         return Variant::null();
-    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
-        RowScope scope(this, r);
-        if (Matches(rows_[r], keys, values, {}))
+    // Calculated values are computed only for the row found, unless they are part of the key.
+    const bool calcKey =
+        std::any_of(keys.begin(), keys.end(), [](TField *f) { return f->fieldKind_ != TField::fkData; });
+    for (int r = 0; FetchTo(r); ++r) {
+        bool match;
+        if (calcKey) {
+            RowScope scope(this, r);
+            match = Matches(rows_[r], keys, values, {});
+        } else {
+            match = Matches(rows_[r], keys, values, {});
+        }
+        if (match) {
+            RowScope scope(this, r);
             return result->Value();
+        }
     }
     return Variant::null();
 }
@@ -509,7 +568,7 @@ int TDataSet::FindRow(const QList<TField *> &keyFields, const QList<QVariant> &k
             !null && k.typeId() == QMetaType::QString ? static_cast<const QString *>(k.constData()) : nullptr;
         parts.append({keyFields[i]->column_, &k, null, text});
     }
-    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+    for (int r = 0; FetchTo(r); ++r) {
         const TRecordValues &row = rows_[r];
         bool match = true;
         for (const KeyPart &part : parts) {
@@ -555,6 +614,9 @@ void TDataSet::StartInsert(int position)
     CheckBrowseMode();
     DoBeforeInsert();
     DoBeforeScroll();
+    // An appended record goes after the last row of the whole result.
+    if (position < 0)
+        FetchAll();
     insertAt_ = position < 0 ? static_cast<int>(rows_.size()) : position;
     returnTo_ = current_;
     editData_ = TRecordValues(fieldDefs_.size());
@@ -591,7 +653,7 @@ void TDataSet::Edit()
     DoBeforeEdit();
     editData_ = rows_[current_];
     if (HasCalcFields()) {
-        if (calc_[current_].size() != calcCount_)
+        if (current_ >= static_cast<int>(calc_.size()) || calc_[current_].size() != calcCount_)
             CalculateRow(current_);
         editCalc_ = calc_[current_];
     }
@@ -622,7 +684,8 @@ void TDataSet::Post()
     if (state_ == dsInsert) {
         InternalPost(values, nullptr);
         rows_.insert(rows_.begin() + insertAt_, values);
-        calc_.insert(calc_.begin() + insertAt_, TRecordValues());
+        if (insertAt_ < static_cast<int>(calc_.size()))
+            calc_.insert(calc_.begin() + insertAt_, TRecordValues());
         current_ = insertAt_;
     } else {
         InternalPost(values, &rows_[current_]);
@@ -665,10 +728,13 @@ void TDataSet::Delete()
     DoBeforeScroll();
     InternalDelete(rows_[current_]);
     rows_.erase(rows_.begin() + current_);
-    calc_.erase(calc_.begin() + current_);
+    if (current_ < static_cast<int>(calc_.size()))
+        calc_.erase(calc_.begin() + current_);
     editData_.clear();
     modified_ = false;
     SetState(dsBrowse);
+    // The row after the deleted one takes its place: it may still be unread.
+    FetchTo(current_);
     const int count = static_cast<int>(rows_.size());
     SetCurrent(count == 0 ? -1 : std::min(current_, count - 1));
     bof_ = eof_ = count == 0;
@@ -692,9 +758,11 @@ void TDataSet::Refresh()
     const QList<TField *> oldKeyFields = keyFields();
     const int oldRow = current_;
     const QList<QVariant> oldKey = current_ >= 0 ? RowKey(rows_[current_], oldKeyFields) : QList<QVariant>();
+    moreRows_ = true;
     InternalRefresh();
     BindFields();
-    calc_.assign(rows_.size(), TRecordValues());
+    FetchTo(FetchBlock - 1);
+    calc_.clear();
     int row = oldKey.isEmpty() ? -1 : FindRow(oldKeyFields, oldKey);
     if (row < 0 && !rows_.empty())
         row = std::clamp(oldRow, 0, static_cast<int>(rows_.size()) - 1);
@@ -908,11 +976,11 @@ QVariant TDataSet::NormalizeValue(TField::TFieldType type, const QVariant &value
 
 TDataSet::RowScope::RowScope(TDataSet *dataSet, int row) : dataSet_(dataSet), previous_(dataSet->readRow_)
 {
-    const int count = static_cast<int>(dataSet->rows_.size());
-    if (row < 0 || row >= count) {
+    if (!dataSet->FetchTo(row)) {
         row = -2; // reads nothing
     } else if (dataSet->HasCalcFields() && !(dataSet->state_ == dsEdit && row == dataSet->current_) &&
-               dataSet->calc_[row].size() != dataSet->calcCount_) {
+               (row >= static_cast<int>(dataSet->calc_.size()) ||
+                dataSet->calc_[row].size() != dataSet->calcCount_)) {
         dataSet->CalculateRow(row);
     }
     dataSet->readRow_ = row;
@@ -962,6 +1030,11 @@ void TDataSet::InternalPost(TRecordValues &, const TRecordValues *) {}
 void TDataSet::InternalDelete(const TRecordValues &) {}
 
 void TDataSet::InternalRefresh() {}
+
+int TDataSet::FetchRows(int)
+{
+    return 0;
+}
 
 TField::TFieldType TDataSet::ColumnType(int column) const
 {

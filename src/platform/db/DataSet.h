@@ -25,7 +25,8 @@ using TRecordValues = QList<QVariant>;
 // Refuses a change to data that is there to be read only, in the user's words.
 [[noreturn]] void ReadOnlyDataError();
 
-// A dataset in memory: the rows that a subclass reads when it opens (the plain class reads
+// A dataset in memory: the rows that a subclass reads as they are needed (a block when it opens,
+// more when the current record, a grid, a search or a count goes further; the plain class reads
 // none and keeps what is appended until it closes), a current record, the class library's
 // states and events. Subclasses write changes through InternalPost and InternalDelete.
 // A dataset that opens without fields creates one per column and frees them when it closes,
@@ -60,7 +61,14 @@ public:
     bool Bof() const { return bof_; }
     bool Eof() const { return eof_; }
     bool IsEmpty() const;
+    // Reads every row that is still to come.
     int RecordCount() const;
+    // The rows read so far, and whether the result holds more: what a grid sizes itself by
+    // without reading them all.
+    int RowsRead() const { return static_cast<int>(rows_.size()); }
+    bool MoreRows() const { return moreRows_; }
+    // Reads rows until `row` (0-based) is among them; false when the result is shorter.
+    bool FetchTo(int row) const;
     // 1-based number of the current record; 0 when there is none.
     int RecNo() const;
     void setRecNo(int recNo);
@@ -175,6 +183,9 @@ protected:
     virtual void InternalDelete(const TRecordValues &values);
     // Reads the rows again (SetFieldDefs, Rows); the plain dataset keeps its rows.
     virtual void InternalRefresh();
+    // Appends up to `count` more rows of the open result to Rows() and returns how many; fewer
+    // than asked means the result is at its end. The plain dataset reads everything at once.
+    virtual int FetchRows(int count);
     // The columns that find a record again after a refresh; empty: all of them.
     virtual QList<int> RecordKeyColumns() { return {}; }
 
@@ -215,6 +226,9 @@ private:
     void LayoutCalcSlots();
     const QVariant *ReadCell(const TField *field) const;
     void WriteCell(TField *field, const QVariant &data);
+    void FetchAll() const;
+    // Brings rows read after the fields were bound into the form of their fields.
+    void ConvertRows(size_t from) const;
     void CalculateRow(int row);
     void CalculateBuffer(TRecordValues &data, TRecordValues &calc);
     void ComputeLookups();
@@ -230,8 +244,13 @@ private:
     TDataSetState state_ = dsInactive;
     QList<TField *> fields_;
     QList<TFieldDef> fieldDefs_;
-    std::vector<TRecordValues> rows_;
-    // Calculated and lookup values per row, computed when a row is read (empty: not yet).
+    // The rows read so far: a cache of the result, filled from const readers too.
+    mutable std::vector<TRecordValues> rows_;
+    mutable bool moreRows_ = false;
+    // Columns whose field stores another type than the column (a Boolean field on a number).
+    QList<std::pair<int, TField::TFieldType>> conversions_;
+    // Calculated and lookup values of the rows that were shown or found (empty: not yet); no
+    // longer than rows_, and empty while the dataset has no calculated field.
     std::vector<TRecordValues> calc_;
     int calcCount_ = 0;
     int current_ = -1;

@@ -125,11 +125,19 @@ int TColumn::Width() const
     if (width_ >= 0)
         return width_;
     // The field's display width in digits (long texts capped), or the title's when wider.
-    const QFontMetrics metrics(Font());
     const TField *field = Field();
     const int chars = field ? field->DisplayWidth() : 10;
-    const int title = QFontMetrics(title_->Font()).horizontalAdvance(title_->Caption()) + 4;
-    return std::max(std::min(chars, 60) * metrics.horizontalAdvance(u'0') + 4, title);
+    const QFont font = Font();
+    const QFont titleFont = title_->Font();
+    const QString caption = title_->Caption();
+    AutoWidth &cached = autoWidth_;
+    if (cached.width < 0 || cached.chars != chars || cached.caption != caption || cached.font != font ||
+        cached.titleFont != titleFont) {
+        const int title = QFontMetrics(titleFont).horizontalAdvance(caption) + 4;
+        cached = {font, titleFont, caption, chars,
+                  std::max(std::min(chars, 60) * QFontMetrics(font).horizontalAdvance(u'0') + 4, title)};
+    }
+    return cached.width;
 }
 
 void TColumn::setWidth(int width)
@@ -449,7 +457,7 @@ int TDBGrid::RowCount() const
     if (!LinkActive())
         return 0;
     const TDataSet *ds = DataSet();
-    return ds->RecordCount() + (ds->State() == TDataSet::dsInsert ? 1 : 0);
+    return ds->RowsRead() + (ds->State() == TDataSet::dsInsert ? 1 : 0);
 }
 
 int TDBGrid::CurrentRow() const
@@ -663,8 +671,15 @@ void TDBGrid::layoutChanged()
     viewport()->update();
 }
 
+void TDBGrid::readAhead()
+{
+    if (LinkActive())
+        DataSet()->FetchTo(topRow_ + 2 * std::max(1, VisibleRowCount()));
+}
+
 void TDBGrid::updateScrollBars()
 {
+    readAhead();
     const int visible = VisibleRowCount();
     QScrollBar *v = verticalScrollBar();
     v->setRange(0, std::max(0, RowCount() - visible));
@@ -696,6 +711,8 @@ void TDBGrid::scrollToCurrent()
 void TDBGrid::scrollContentsBy(int, int)
 {
     topRow_ = verticalScrollBar()->value();
+    if (LinkActive() && DataSet()->MoreRows() && topRow_ + 2 * VisibleRowCount() >= RowCount())
+        updateScrollBars();
     placeEditor();
     viewport()->update();
 }

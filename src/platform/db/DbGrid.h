@@ -129,6 +129,15 @@ private:
     bool visible_ = true;
     bool readOnly_ = false;
     int width_ = -1;
+    // The width made from the fonts, the caption and the field's display width, kept while
+    // they stay (every painted cell asks for it).
+    struct AutoWidth {
+        QFont font, titleFont;
+        QString caption;
+        int chars = -1;
+        int width = -1;
+    };
+    mutable AutoWidth autoWidth_;
     QFont font_;
     bool fontSet_ = false;
     QColor color_;
@@ -264,6 +273,7 @@ public:
     // Grid coordinates, as the class library numbers them: with titles, row 0 is the title row.
     int TitleOffset() const { return options_.testFlag(dgTitles) ? 1 : 0; }
     // Rows on show (the inserted record counts), and the row of the current record (-1: none).
+    // The rows read so far (a dataset reads on as the grid scrolls towards their end).
     int RowCount() const;
     int CurrentRow() const;
     // First data row in view (0-based) and how many data rows fit.
@@ -352,6 +362,9 @@ private:
     void dataChanged(TField *field);
     void updateData();
     void layoutChanged();
+    // Has the dataset read the rows of the next screenful below the top row, so that the scroll
+    // bar reaches past what is shown.
+    void readAhead();
     void updateScrollBars();
     void scrollToCurrent();
     void gotoDataRow(int dataRow);

@@ -3,6 +3,7 @@
 #include "platform/db/SqlText.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -291,7 +292,81 @@ QVariant BindStoredValue(const QVariant &stored, TField::TFieldType type, bool n
 
 QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, const QList<QVariant> &values)
 {
-    QSqlQuery query(connection.SqlDatabase());
+    return ExecuteStatement(connection, statement, values, connection.SqlDatabase());
+}
+
+namespace {
+
+struct PendingResult {
+    const void *reader;
+    TDbConnection *connection;
+    QString file;
+    std::function<void()> readToEnd;
+};
+
+std::vector<PendingResult> &pendingResults()
+{
+    static std::vector<PendingResult> results;
+    return results;
+}
+
+QString sqliteFile(const TDbConnection &connection)
+{
+    return QFileInfo(connection.Database()).absoluteFilePath();
+}
+
+bool isRead(const QString &statement)
+{
+    const QString s = statement.trimmed();
+    return s.startsWith(QLatin1String("select"), Qt::CaseInsensitive) ||
+           s.startsWith(QLatin1String("pragma"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+void RegisterPendingResult(const void *reader, TDbConnection &connection, std::function<void()> readToEnd)
+{
+    UnregisterPendingResult(reader);
+    pendingResults().push_back({reader, &connection, sqliteFile(connection), std::move(readToEnd)});
+}
+
+void UnregisterPendingResult(const void *reader)
+{
+    std::erase_if(pendingResults(), [reader](const PendingResult &r) { return r.reader == reader; });
+}
+
+void FinishReadersOfOtherConnections(TDbConnection &connection)
+{
+    if (pendingResults().empty() || connection.Engine() != TDbConnection::engSQLite)
+        return;
+    const QString file = sqliteFile(connection);
+    std::vector<const void *> others;
+    for (const PendingResult &r : pendingResults())
+        if (r.connection != &connection && r.file == file)
+            others.push_back(r.reader);
+    // Reading to the end unregisters a reader, and may end others: look each one up again.
+    for (const void *reader : others) {
+        auto &results = pendingResults();
+        const auto it = std::find_if(results.begin(), results.end(),
+                                     [reader](const PendingResult &r) { return r.reader == reader; });
+        if (it == results.end())
+            continue;
+        const std::function<void()> readToEnd = it->readToEnd;
+        try {
+            readToEnd();
+        } catch (const Exception &) {
+            // A result that fails to read on is dropped by its reader; the write goes ahead.
+        }
+        UnregisterPendingResult(reader);
+    }
+}
+
+QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, const QList<QVariant> &values,
+                           const QSqlDatabase &database)
+{
+    if (!pendingResults().empty() && !isRead(statement))
+        FinishReadersOfOtherConnections(connection);
+    QSqlQuery query(database);
     query.setForwardOnly(true);
     bool ok;
     if (values.isEmpty()) {
@@ -466,12 +541,51 @@ void TDbConnection::Disconnect()
     if (!QSqlDatabase::contains(connectionName_))
         return;
     emit disconnecting();
+    for (const QString &name : std::as_const(cursorConnections_)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    cursorConnections_.clear();
+    idleCursorConnections_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
     parameterTypes_.clear();
+}
+
+QString TDbConnection::AcquireCursorConnection()
+{
+    Connect();
+    if (!idleCursorConnections_.isEmpty())
+        return idleCursorConnections_.takeLast();
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("%1-cursor-%2").arg(connectionName_).arg(counter.fetchAndAddRelaxed(1) + 1);
+    QSqlError error;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName_, name);
+        if (db.open()) {
+            cursorConnections_.append(name);
+            return name;
+        }
+        error = db.lastError();
+    }
+    QSqlDatabase::removeDatabase(name);
+    RaiseSqlError(error);
+}
+
+void TDbConnection::ReleaseCursorConnection(const QString &name, bool reusable)
+{
+    if (!cursorConnections_.contains(name))
+        return;
+    if (reusable) {
+        idleCursorConnections_.append(name);
+        return;
+    }
+    cursorConnections_.removeOne(name);
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }
 
 QSqlDatabase TDbConnection::SqlDatabase()

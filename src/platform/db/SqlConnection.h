@@ -71,6 +71,12 @@ public:
     void ExecuteDirect(const QString &statement, const QList<QVariant> &values = {});
     // The tables of the database (of the current schema on PostgreSQL), sorted.
     QStringList GetTableNames();
+    // A connection of its own to the same database, for a result read as it is needed while
+    // this one runs other statements (PostgreSQL drops a pending result when its connection runs
+    // another). Given back with ReleaseCursorConnection, which keeps it for the next result
+    // unless `reusable` is false; closed with this connection.
+    QString AcquireCursorConnection();
+    void ReleaseCursorConnection(const QString &name, bool reusable);
     // PostgreSQL: the type ids the server gives the "?" markers of a statement, kept per text
     // while connected; empty on the other engines. EDatabaseError when the statement is refused.
     QList<int> ParameterTypes(const QString &statement);
@@ -90,6 +96,8 @@ private:
     bool loginPrompt_ = false;
     QString connectionName_;
     QHash<QString, QList<int>> parameterTypes_;
+    QStringList cursorConnections_;
+    QStringList idleCursorConnections_;
 };
 
 // One column of a database table, as the write-back of live datasets needs it.
@@ -109,6 +117,17 @@ QList<TTableColumn> TableColumns(TDbConnection &connection, const QString &table
 // parameter (ParameterTypes), as the other engines convert it themselves.
 QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement,
                            const QList<QVariant> &values);
+// The same on another Qt connection to the connection's database (AcquireCursorConnection).
+QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, const QList<QVariant> &values,
+                           const QSqlDatabase &database);
+// SQLite: a result still being read holds its database file against the writes of every other
+// connection to it (they would wait, then fail as "database is locked"). Such a result is
+// registered with what reads it to its end, and a write on another connection to the same file
+// (ExecuteStatement, or FinishReadersOfOtherConnections before writing otherwise) has it read
+// to its end first.
+void RegisterPendingResult(const void *reader, TDbConnection &connection, std::function<void()> readToEnd);
+void UnregisterPendingResult(const void *reader);
+void FinishReadersOfOtherConnections(TDbConnection &connection);
 // What a variant is bound as. Dates become "yyyy-MM-dd hh:mm:ss" texts on every engine: SQLite
 // keeps dates as texts that compare as such, and PostgreSQL casts the text to the column's type
 // without the time-zone shift that a bound timestamp would get.

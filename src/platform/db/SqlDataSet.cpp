@@ -78,7 +78,10 @@ TParam &TParams::ParamByName(const QString &name)
 
 TSqlDataSet::TSqlDataSet(QObject *owner) : TDataSet(owner) {}
 
-TSqlDataSet::~TSqlDataSet() = default;
+TSqlDataSet::~TSqlDataSet()
+{
+    ReleaseCursor();
+}
 
 TDbConnection *TSqlDataSet::ResolveConnection()
 {
@@ -100,16 +103,18 @@ QString TSqlDataSet::LiveTable(const QString &) const
 
 void TSqlDataSet::InternalOpen()
 {
-    Fetch();
+    ExecuteSelect();
 }
 
 void TSqlDataSet::InternalRefresh()
 {
-    Fetch();
+    ExecuteSelect();
 }
 
-void TSqlDataSet::Fetch()
+void TSqlDataSet::ExecuteSelect()
 {
+    ReleaseCursor();
+    Rows().clear();
     TDbConnection *connection = ResolveConnection();
     if (!connection)
         Error(QStringLiteral("No database connection"));
@@ -117,15 +122,25 @@ void TSqlDataSet::Fetch()
     const TParsedStatement statement = SelectStatement(values);
     if (statement.Text.trimmed().isEmpty())
         Error(QStringLiteral("No SQL statement available"));
-    QSqlQuery query = ExecuteStatement(*connection, statement.Text, values);
-    if (!query.isSelect())
-        Error(QStringLiteral("The statement returns no rows (run it with ExecSQL)"));
-    ReadResult(query, *connection);
-    query.finish();
     if (openConnection_ != connection) {
         disconnect(closeLink_);
         openConnection_ = connection;
         closeLink_ = connect(connection, &TDbConnection::disconnecting, this, [this] { Close(); });
+    }
+    if (connection->Engine() == TDbConnection::engPostgreSQL)
+        cursorConnection_ = connection->AcquireCursorConnection();
+    try {
+        const QSqlDatabase database =
+            cursorConnection_.isEmpty() ? connection->SqlDatabase() : QSqlDatabase::database(cursorConnection_, false);
+        cursor_ = std::make_unique<QSqlQuery>(ExecuteStatement(*connection, statement.Text, values, database));
+        if (!cursor_->isSelect())
+            Error(QStringLiteral("The statement returns no rows (run it with ExecSQL)"));
+        ReadColumns(cursor_->record(), *connection);
+        if (cursorConnection_.isEmpty())
+            RegisterPendingResult(this, *connection, [this] { RecordCount(); });
+    } catch (...) {
+        ReleaseCursor();
+        throw;
     }
     statement_ = statement.Text;
     PrepareWriteBack(LiveTable(statement.Text));
@@ -152,9 +167,8 @@ QList<int> TSqlDataSet::RecordKeyColumns()
     return key;
 }
 
-void TSqlDataSet::ReadResult(QSqlQuery &query, TDbConnection &connection)
+void TSqlDataSet::ReadColumns(const QSqlRecord &record, TDbConnection &connection)
 {
-    const QSqlRecord record = query.record();
     const int count = record.count();
     const TDbConnection::TEngine engine = connection.Engine();
     QList<TFieldDef> defs;
@@ -186,22 +200,66 @@ void TSqlDataSet::ReadResult(QSqlQuery &query, TDbConnection &connection)
         defs.append(def);
     }
     SetFieldDefs(defs);
-    QList<TField::TFieldType> types;
+    cursorTypes_.clear();
     for (const TFieldDef &d : std::as_const(defs))
-        types.append(d.DataType);
+        cursorTypes_.append(d.DataType);
+}
+
+int TSqlDataSet::FetchRows(int count)
+{
+    if (!cursor_)
+        return 0;
     std::vector<TRecordValues> &rows = Rows();
-    rows.clear();
-    if (query.size() > 0)
-        rows.reserve(static_cast<size_t>(query.size()));
-    while (query.next()) {
+    const int columns = static_cast<int>(cursorTypes_.size());
+    int read = 0;
+    while (read < count) {
+        if (!cursor_->next()) {
+            const QSqlError error = cursor_->lastError();
+            cursor_->finish();
+            ReleaseCursor();
+            if (error.isValid())
+                RaiseSqlError(error);
+            break;
+        }
         TRecordValues row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i)
-            row.append(NormalizeValue(types[i], query.value(i)));
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(NormalizeValue(cursorTypes_[i], cursor_->value(i)));
+        if (!writtenKeys_.isEmpty() && writtenKeys_.remove(KeyText(row)))
+            continue; // already among the rows, as written here
         rows.push_back(std::move(row));
+        ++read;
     }
-    if (query.lastError().isValid())
-        RaiseSqlError(query.lastError());
+    return read;
+}
+
+void TSqlDataSet::ReleaseCursor()
+{
+    writtenKeys_.clear();
+    UnregisterPendingResult(this);
+    if (cursorConnection_.isEmpty()) {
+        cursor_.reset();
+        return;
+    }
+    // A result left unread is dropped with its connection rather than read to its end.
+    const bool finished = !cursor_ || !cursor_->isActive();
+    if (!finished)
+        QSqlDatabase::database(cursorConnection_, false).close();
+    cursor_.reset();
+    if (openConnection_)
+        openConnection_->ReleaseCursorConnection(cursorConnection_, finished);
+    cursorConnection_.clear();
+}
+
+QString TSqlDataSet::KeyText(const TRecordValues &values) const
+{
+    QString text;
+    for (int column : keyColumns_) {
+        const QVariant &v = values[column];
+        text += IsNullData(v) ? QStringLiteral("\x01") : v.toString();
+        text += QChar(0x1f);
+    }
+    return text;
 }
 
 void TSqlDataSet::PrepareWriteBack(const QString &table)
@@ -257,6 +315,7 @@ void TSqlDataSet::PrepareWriteBack(const QString &table)
 
 void TSqlDataSet::InternalClose()
 {
+    ReleaseCursor();
     disconnect(closeLink_);
     openConnection_ = nullptr;
     updateTable_.clear();
@@ -377,6 +436,8 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
                    q.lastInsertId().isValid()) {
             values[keyColumns_[0]] = NormalizeColumn(keyColumns_[0], q.lastInsertId());
         }
+        if (cursor_ && cursorConnection_.isEmpty())
+            writtenKeys_.insert(KeyText(values));
         return;
     }
     // Where changed: the record is written only while it still holds, besides its key, what was
@@ -417,6 +478,8 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
     }
     if (returning)
         ReadBack(q, values);
+    if (cursor_ && cursorConnection_.isEmpty())
+        writtenKeys_.insert(KeyText(values));
 }
 
 QSqlQuery TSqlDataSet::Write(const QString &statement, const QList<QVariant> &values, bool deleting)

@@ -5,7 +5,10 @@
 #include "platform/db/SqlText.h"
 
 #include <QMetaObject>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <memory>
 
 namespace kv {
 
@@ -61,8 +64,9 @@ private:
     QList<TParam> items_;
 };
 
-// The datasets of this layer: the rows of a statement read into memory (so that counting,
-// going back and locating work on every engine), and the write-back of live datasets. An edit is
+// The datasets of this layer: the rows of a statement read into memory as they are needed, from
+// a result kept open meanwhile (so that counting, going back and locating work on every engine
+// without waiting for a whole result first), and the write-back of live datasets. An edit is
 // written only where the record still holds, besides its key, what was read in the columns it
 // changes; a delete goes by the key.
 class TSqlDataSet : public TDataSet {
@@ -93,16 +97,21 @@ protected:
     void InternalPost(TRecordValues &values, const TRecordValues *old) override;
     void InternalDelete(const TRecordValues &values) override;
     QList<int> RecordKeyColumns() override;
+    int FetchRows(int count) override;
 
-    // Reads the columns and rows of an executed statement.
-    void ReadResult(QSqlQuery &query, TDbConnection &connection);
+    // Defines the columns of an executed statement's result.
+    void ReadColumns(const QSqlRecord &record, TDbConnection &connection);
     TDbConnection *OpenConnection() const { return openConnection_; }
     // A detail dataset reads again when its master moves to another record (a notice without
     // a field); a change of one of the master's fields is no move.
     void FollowMaster(TDataSource *masterSource, TField *field);
 
 private:
-    void Fetch();
+    void ExecuteSelect();
+    // Ends the reading of the result: its query, and its connection when it has one of its own.
+    void ReleaseCursor();
+    // The text that tells a row's key values apart from every other key's.
+    QString KeyText(const TRecordValues &values) const;
     void PrepareWriteBack(const QString &table);
     // "a = ? and b is null ...": the columns `defs` hold the values of `record`.
     QString MatchCondition(const QList<int> &defs, const TRecordValues &record,
@@ -118,6 +127,15 @@ private:
     QPointer<TDbConnection> connection_;
     QPointer<TDbConnection> openConnection_;
     QString statement_; // the select last read
+    // The result still being read, with the column types its values are stored as; on
+    // PostgreSQL it runs on a connection of its own (cursorConnection_), since one connection
+    // loses a result still pending when it runs another statement.
+    std::unique_ptr<QSqlQuery> cursor_;
+    QString cursorConnection_;
+    QList<TField::TFieldType> cursorTypes_;
+    // Keys of rows written while the result is still being read: SQLite's result, on the same
+    // connection, may hand such a row back again (a new row, or one whose key moved ahead).
+    QSet<QString> writtenKeys_;
     QMetaObject::Connection closeLink_;
     QString updateTable_;
     // Per column of the rows: the table column it writes to (-1: none).

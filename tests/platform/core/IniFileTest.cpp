@@ -181,6 +181,24 @@ TEST_F(IniFileTest, WritesInPlaceAndSavesByteForByte)
     EXPECT_EQ(ini.sections(), (QStringList{"First", "Second", "Third", "Fourth"}));
 }
 
+// Reads between writes see every write: a key added, a key deleted (its second line then
+// answers), a key that comes twice (the first answers).
+TEST_F(IniFileTest, ReadsBetweenWritesSeeEveryWrite)
+{
+    writeBytes(path(), "[S]\nk=first\nother=1\nK=second\n\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(QStringLiteral("s"), QStringLiteral("K")), QStringLiteral("first"));
+    ini.writeString(QStringLiteral("S"), QStringLiteral("New"), QStringLiteral("n"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("new")), QStringLiteral("n"));
+    ini.deleteKey(QStringLiteral("S"), QStringLiteral("k"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("second"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("other")), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("third"));
+    EXPECT_EQ(ini.keys(QStringLiteral("S")), (QStringList{"other", "K", "New"}));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("NEW")), QStringLiteral("n"));
+    EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("third"));
+}
+
 TEST_F(IniFileTest, EraseSectionTakesItsLinesAlong)
 {
     writeBytes(path(), "[A]\na=1\n\n[B]\nb=2\n; note\n\n[C]\nc=3\n[b]\nb=again\n");

@@ -329,6 +329,38 @@ TEST(DataSet, CalculatedAndLookupFieldsFollowTheRecord)
               QStringLiteral("Stock: Cannot perform this operation on an open dataset"));
 }
 
+// A lookup by data fields calculates the row it finds, not every row it passes.
+TEST(DataSet, LookupCalculatesOnlyTheRowItFinds)
+{
+    TDataSet ds;
+    ds.AddFieldDef({QStringLiteral("Code"), TField::ftInteger});
+    ds.CreateDefaultFields();
+    auto *twice = new TIntegerField(&ds);
+    twice->setFieldName(QStringLiteral("Twice"));
+    twice->setFieldKind(TField::fkCalculated);
+    twice->setDataSet(&ds);
+    int calculated = 0;
+    ds.OnCalcFields = [&](TDataSet *d) {
+        ++calculated;
+        twice->setAsInteger(d->FieldByName(QStringLiteral("Code"))->AsInteger() * 2);
+    };
+    ds.Open();
+    for (int i = 1; i <= 50; ++i) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("Code"))->setAsInteger(i);
+        ds.Post();
+    }
+    ds.Refresh(); // forgets what was calculated
+    calculated = 0;
+    EXPECT_EQ(ds.Lookup(QStringLiteral("Code"), {40}, QStringLiteral("Twice")).toInt32(), 80);
+    EXPECT_EQ(calculated, 1);
+    // A calculated key is calculated for the rows it passes.
+    calculated = 0;
+    EXPECT_EQ(ds.Lookup(QStringLiteral("Twice"), {60}, QStringLiteral("Code")).toInt32(), 30);
+    EXPECT_GE(calculated, 29);
+    EXPECT_LE(calculated, 31);
+}
+
 TEST(DataSet, LocateComparesInMemoryWithOrWithoutCase)
 {
     Stock s({"Azul", "azulado", "Branco"});

@@ -4,6 +4,7 @@
 #include "support/TestDatabases.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,26 @@ TEST_F(DbGridTest, PaintsAndReadsOnlyTheRowsInView)
     EXPECT_EQ(end.pixelColor(cell.right() - 2, cell.top() + 2), grid.Color());
 }
 
+// A column's width follows its field's display width, its title and its fonts, whichever changes.
+TEST_F(DbGridTest, ColumnWidthFollowsWhatItIsMadeOf)
+{
+    fill(3);
+    TColumn *name = grid.Columns()[1];
+    const int first = name->Width();
+    EXPECT_EQ(name->Width(), first);
+    ds.FieldByName(QStringLiteral("Name"))->setDisplayWidth(40);
+    const int wider = name->Width();
+    EXPECT_GT(wider, first);
+    name->Title()->setCaption(QString(120, u'W'));
+    EXPECT_GT(name->Width(), wider);
+    QFont big = grid.font();
+    big.setPointSize(big.pointSize() * 3);
+    name->Title()->setCaption(QStringLiteral("N"));
+    const int small = name->Width();
+    name->setFont(big);
+    EXPECT_GT(name->Width(), small);
+}
+
 // The grid on the access layer's live query of each engine.
 class DbGridSqlTest : public DatabaseTest {};
 
@@ -188,6 +209,40 @@ TEST_P(DbGridSqlTest, EditsALiveQueryInPlace)
     query.Close();
     EXPECT_EQ(grid.RowCount(), 0);
     EXPECT_EQ(grid.Columns().Count(), 0);
+}
+
+// The scroll bar takes its range from the rows read so far and grows as it nears their end.
+TEST_P(DbGridSqlTest, ScrollBarGrowsWithTheRowsReadInsteadOfReadingThemAll)
+{
+    db.exec(QStringLiteral("create table itens (id integer primary key, nome varchar(20))"));
+    db.exec(QStringLiteral("insert into itens (id, nome) with recursive s(i) as (select 1 union all "
+                           "select i + 1 from s where i < 2000) select i, 'Item ' || i from s"));
+    auto connection = connect();
+    TSqlQuery query;
+    query.setConnection(connection.get());
+    query.setSQLText(QStringLiteral("select id, nome from itens order by id"));
+    TDataSource source;
+    source.setDataSet(&query);
+    TDBGrid grid;
+    grid.resize(300, 150);
+    grid.setDataSource(&source);
+    query.Open();
+    QScrollBar *bar = grid.verticalScrollBar();
+    const int firstRange = bar->maximum();
+    EXPECT_GT(firstRange, 0);
+    EXPECT_LT(query.RowsRead(), 2000);
+    EXPECT_EQ(firstRange, query.RowsRead() - grid.VisibleRowCount());
+
+    bar->setValue(bar->maximum());
+    EXPECT_GT(bar->maximum(), firstRange);
+    EXPECT_LT(query.RowsRead(), 2000);
+    const QRect cell = grid.CellRect(1, 1 + grid.TopRow());
+    EXPECT_FALSE(cell.isEmpty());
+
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(query.RecNo(), 2000);
+    EXPECT_EQ(bar->maximum(), 2000 - grid.VisibleRowCount());
+    EXPECT_EQ(grid.TopRow(), bar->maximum());
 }
 
 KV_ON_EVERY_ENGINE(DbGridSqlTest);

@@ -3,6 +3,8 @@
 #include "support/DatabaseErrors.h"
 #include "support/TestDatabases.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -51,6 +53,15 @@ protected:
             out.append(q->FieldByName(QStringLiteral("refa"))->AsString() + u'|' +
                        q->FieldByName(QStringLiteral("descricao"))->AsString());
         return out;
+    }
+
+    // Table muitos: ids 1 to `rows`, named "Item <id>".
+    void fillMany(int rows)
+    {
+        db.exec(QStringLiteral("create table muitos (id integer primary key, nome varchar(20))"));
+        db.exec(QStringLiteral("insert into muitos (id, nome) with recursive s(i) as (select 1 union all "
+                               "select i + 1 from s where i < %1) select i, 'Item ' || i from s")
+                    .arg(rows));
     }
 
     std::unique_ptr<TDbConnection> connection;
@@ -584,6 +595,93 @@ TEST(RefusedWriteMessage, NamesTheCauseTheFieldsAndWhatToDo)
     EXPECT_TRUE(RefusedWriteMessage(EDatabaseError(QStringLiteral("disk I/O error"), QStringLiteral("10")),
                                     false, caption)
                     .isEmpty());
+}
+
+// A result longer than a block of rows is read as far as it is needed: a move, a search, a count.
+TEST_P(SqlDataSetTest, ReadsALongResultOnlyAsFarAsItIsNeeded)
+{
+    fillMany(1000);
+    auto q = query(QStringLiteral("select id, nome from muitos order by id"));
+    q->Open();
+    EXPECT_LT(q->RowsRead(), 1000);
+    EXPECT_TRUE(q->MoreRows());
+    q->setRecNo(600);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), 600);
+    EXPECT_LT(q->RowsRead(), 1000);
+    EXPECT_TRUE(q->Locate(QStringLiteral("nome"), {"Item 1000"}));
+    EXPECT_EQ(q->RecNo(), 1000);
+    EXPECT_FALSE(q->MoreRows());
+    EXPECT_EQ(q->RecordCount(), 1000);
+
+    // Closing halfway through leaves the connection fit for the next result.
+    q->Close();
+    q->Open();
+    q->Close();
+    EXPECT_EQ(reread().size(), 3);
+}
+
+// Writing through the dataset while the rest of its result is still unread: the write reaches
+// the table, and the rows read on afterwards hold neither a second copy of a row written here
+// (a new one, or one whose key moved ahead) nor lose any.
+TEST_P(SqlDataSetTest, EditsWhileTheResultIsStillBeingReadKeepEveryRowOnce)
+{
+    fillMany(1000);
+    auto q = query(QStringLiteral("select id, nome from muitos order by id"), true);
+    q->Open();
+    ASSERT_TRUE(q->MoreRows());
+    q->Edit();
+    q->FieldByName(QStringLiteral("id"))->setAsInteger(3000);
+    q->Post();
+    q->setRecNo(2);
+    q->Insert();
+    q->FieldByName(QStringLiteral("id"))->setAsInteger(5000);
+    q->FieldByName(QStringLiteral("nome"))->setAsString(QStringLiteral("Novo"));
+    q->Post();
+    q->setRecNo(3);
+    q->Delete();
+    ASSERT_TRUE(q->MoreRows());
+
+    QMap<int, int> seen;
+    for (q->First(); !q->Eof(); q->Next())
+        ++seen[q->FieldByName(QStringLiteral("id"))->AsInteger()];
+    EXPECT_EQ(q->RecordCount(), 1000);
+    EXPECT_EQ(seen.size(), 1000);
+    EXPECT_EQ(seen.value(3000), 1);
+    EXPECT_EQ(seen.value(5000), 1);
+    EXPECT_FALSE(seen.contains(1));
+    EXPECT_FALSE(seen.contains(2)); // the record deleted
+    EXPECT_EQ(db.rows(QStringLiteral("select count(*) from muitos")), QStringList{"1000"});
+    EXPECT_EQ(db.rows(QStringLiteral("select nome from muitos where id in (3000, 5000) order by id")),
+              (QStringList{"Item 1", "Novo"}));
+
+    // Edits keep working after the whole result is read, and another result on the same
+    // connection is read meanwhile.
+    auto other = query(QStringLiteral("select refa from merc order by id"));
+    q->Refresh();
+    other->Open();
+    ASSERT_TRUE(q->Locate(QStringLiteral("id"), {500}));
+    q->Edit();
+    q->FieldByName(QStringLiteral("nome"))->setAsString(QStringLiteral("Quinhentos"));
+    q->Post();
+    EXPECT_EQ(other->RecordCount(), 3);
+    EXPECT_EQ(db.rows(QStringLiteral("select nome from muitos where id = 500")), QStringList{"Quinhentos"});
+}
+
+// Another connection to the same database writes while a result is still being read here: the
+// write goes through at once (on SQLite the result is read to its end first, as its file lock
+// would hold the write back) and the result reads on whole.
+TEST_P(SqlDataSetTest, AnotherConnectionWritesWhileAResultIsBeingRead)
+{
+    fillMany(1000);
+    auto q = query(QStringLiteral("select id, nome from muitos order by id"));
+    q->Open();
+    ASSERT_TRUE(q->MoreRows());
+    auto writer = connect();
+    writer->ExecuteDirect(QStringLiteral("update muitos set nome = 'Outro' where id = 1"));
+    EXPECT_EQ(db.rows(QStringLiteral("select nome from muitos where id = 1")), QStringList{"Outro"});
+    EXPECT_EQ(q->RecordCount(), 1000);
+    q->Last();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), 1000);
 }
 
 KV_ON_EVERY_ENGINE(SqlDataSetTest);
