@@ -147,7 +147,7 @@ void TDataSet::ConvertRows(size_t from) const
     for (const auto &[column, type] : conversions_)
         for (size_t r = from; r < rows_.size(); ++r)
             if (column < rows_[r].size())
-                rows_[r][column] = NormalizeValue(type, rows_[r][column]);
+                rows_[r][column] = NormalizeValue(type, std::move(rows_[r][column]));
 }
 
 bool TDataSet::FetchTo(int row) const
@@ -443,52 +443,96 @@ QList<TField *> TDataSet::FieldList(const QString &fieldNames) const
     return list;
 }
 
-bool TDataSet::Matches(const TRecordValues &values, const QList<TField *> &keys, const QList<Variant> &wanted,
-                       TLocateOptions options) const
+struct TDataSet::SearchKey {
+    TField *field = nullptr;
+    // Null, Empty or an empty text: matches a null (or empty text) value.
+    bool blank = false;
+    QString text;
+    // The value as a number, a truth value or a day count, where it has one.
+    bool numberOk = false;
+    double number = 0;
+    bool truth = false;
+    bool daysOk = false;
+    double days = 0;
+};
+
+std::vector<TDataSet::SearchKey> TDataSet::SearchKeys(const QList<TField *> &keys, const QList<Variant> &wanted)
+{
+    // Converted once for the whole search rather than on every row compared.
+    std::vector<SearchKey> prepared;
+    prepared.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i) {
+        TField *f = keys[i];
+        const Variant &want = wanted[i];
+        SearchKey key;
+        key.field = f;
+        key.blank = want.isNull() || want.isEmpty() || (want.isText() && want.toText().isEmpty());
+        if (key.blank) {
+            prepared.push_back(std::move(key));
+            continue;
+        }
+        key.text = want.toText();
+        if (IsNumericFieldType(f->dataType_) || f->dataType_ == TField::ftBoolean) {
+            try {
+                if (f->dataType_ == TField::ftBoolean)
+                    key.truth = want.toBool();
+                else
+                    key.number = want.toFloat();
+                key.numberOk = true;
+            } catch (const Exception &) {
+            }
+        } else if (IsDateFieldType(f->dataType_)) {
+            key.daysOk = true;
+            if (want.isText())
+                key.daysOk = TextToDays(key.text, key.days);
+            else
+                key.days = want.toFloat();
+        }
+        prepared.push_back(std::move(key));
+    }
+    return prepared;
+}
+
+bool TDataSet::Matches(const TRecordValues &values, const std::vector<SearchKey> &keys, TLocateOptions options) const
 {
     const Qt::CaseSensitivity cs =
         options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int i = 0; i < keys.size(); ++i) {
-        const TField *f = keys[i];
-        const Variant &want = wanted[i];
+    for (const SearchKey &key : keys) {
+        const TField *f = key.field;
         const QVariant *stored = nullptr;
         if (f->fieldKind_ == TField::fkData)
             stored = f->column_ < values.size() ? &values.at(f->column_) : nullptr;
         else
             stored = f->dataSet_ == this ? ReadCell(f) : nullptr;
         const bool storedNull = IsNullData(stored);
-        if (want.isNull() || want.isEmpty() || (want.isText() && want.toText().isEmpty())) {
+        if (key.blank) {
             if (!storedNull && !(IsTextFieldType(f->dataType_) && f->ToText(*stored).isEmpty()))
                 return false;
             continue;
         }
         if (storedNull)
             return false;
-        const QString storedText = f->ToText(*stored);
-        auto textMatches = [&](const QString &w) {
-            return options.testFlag(loPartialKey) ? storedText.startsWith(w, cs)
-                                                  : storedText.compare(w, cs) == 0;
+        auto textMatches = [&] {
+            const QString storedText = f->ToText(*stored);
+            return options.testFlag(loPartialKey) ? storedText.startsWith(key.text, cs)
+                                                  : storedText.compare(key.text, cs) == 0;
         };
         bool match = false;
         if (IsNumericFieldType(f->dataType_) || f->dataType_ == TField::ftBoolean) {
             try {
-                const Variant mine = f->ToVariant(*stored);
-                match = f->dataType_ == TField::ftBoolean ? mine.toBool() == want.toBool()
-                                                          : mine.toFloat() == want.toFloat();
+                if (!key.numberOk)
+                    match = textMatches();
+                else if (f->dataType_ == TField::ftBoolean)
+                    match = f->ToVariant(*stored).toBool() == key.truth;
+                else
+                    match = f->ToVariant(*stored).toFloat() == key.number;
             } catch (const Exception &) {
-                match = textMatches(want.toText());
+                match = textMatches();
             }
         } else if (IsDateFieldType(f->dataType_)) {
-            double days = 0;
-            bool ok = true;
-            if (want.isText())
-                ok = TextToDays(want.toText(), days);
-            else
-                days = want.toFloat();
-            match =
-                ok ? std::fabs(stored->toDouble() - days) < 0.5 / MSecsPerDay : textMatches(want.toText());
+            match = key.daysOk ? std::fabs(stored->toDouble() - key.days) < 0.5 / MSecsPerDay : textMatches();
         } else {
-            match = textMatches(want.toText());
+            match = textMatches();
         }
         if (!match)
             return false;
@@ -508,13 +552,14 @@ bool TDataSet::Locate(const QString &keyFields, const QList<Variant> &values, TL
     // the class library's locate answers the same on every engine.
     const bool calcKey =
         std::any_of(keys.begin(), keys.end(), [](TField *f) { return f->fieldKind_ != TField::fkData; });
+    const std::vector<SearchKey> search = SearchKeys(keys, values);
     for (int r = 0; FetchTo(r); ++r) {
         bool match;
         if (calcKey) {
             RowScope scope(this, r);
-            match = Matches(rows_[r], keys, values, options);
+            match = Matches(rows_[r], search, options);
         } else {
-            match = Matches(rows_[r], keys, values, options);
+            match = Matches(rows_[r], search, options);
         }
         if (match) {
             GotoRow(r);
@@ -534,13 +579,14 @@ Variant TDataSet::Lookup(const QString &keyFields, const QList<Variant> &values,
     // Calculated values are computed only for the row found, unless they are part of the key.
     const bool calcKey =
         std::any_of(keys.begin(), keys.end(), [](TField *f) { return f->fieldKind_ != TField::fkData; });
+    const std::vector<SearchKey> search = SearchKeys(keys, values);
     for (int r = 0; FetchTo(r); ++r) {
         bool match;
         if (calcKey) {
             RowScope scope(this, r);
-            match = Matches(rows_[r], keys, values, {});
+            match = Matches(rows_[r], search, {});
         } else {
-            match = Matches(rows_[r], keys, values, {});
+            match = Matches(rows_[r], search, {});
         }
         if (match) {
             RowScope scope(this, r);
@@ -896,10 +942,50 @@ TField *TDataSet::NewField(TField::TFieldType type, QObject *owner)
     }
 }
 
-QVariant TDataSet::NormalizeValue(TField::TFieldType type, const QVariant &value)
+namespace {
+
+// The type of a column's stored values: what NormalizeValue makes of a database value.
+int StoredTypeId(TField::TFieldType type)
+{
+    switch (type) {
+    case TField::ftSmallint:
+    case TField::ftInteger:
+    case TField::ftWord:
+    case TField::ftAutoInc:
+        return QMetaType::Int;
+    case TField::ftLargeint:
+        return QMetaType::LongLong;
+    case TField::ftBoolean:
+        return QMetaType::Bool;
+    case TField::ftFloat:
+    case TField::ftCurrency:
+    case TField::ftBCD:
+    case TField::ftDate:
+    case TField::ftTime:
+    case TField::ftDateTime:
+        return QMetaType::Double;
+    case TField::ftBlob:
+    case TField::ftBytes:
+    case TField::ftVarBytes:
+    case TField::ftGraphic:
+    case TField::ftParadoxOle:
+    case TField::ftDBaseOle:
+    case TField::ftTypedBinary:
+        return QMetaType::QByteArray;
+    default:
+        return QMetaType::QString;
+    }
+}
+
+} // namespace
+
+QVariant TDataSet::NormalizeValue(TField::TFieldType type, QVariant value)
 {
     if (IsNullData(value))
         return QVariant();
+    // Most values come in their stored form already: kept as they are, without a copy.
+    if (value.typeId() == StoredTypeId(type))
+        return value;
     bool ok = true;
     switch (type) {
     case TField::ftSmallint:

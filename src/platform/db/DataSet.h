@@ -195,7 +195,7 @@ protected:
     int CurrentRow() const { return current_; }
     // The stored form of a database value for a column type (SQLite hands back numbers for
     // Booleans and texts for dates).
-    static QVariant NormalizeValue(TField::TFieldType type, const QVariant &value);
+    static QVariant NormalizeValue(TField::TFieldType type, QVariant value);
     // The type in which a column's values are stored: that of the data field bound to it (a
     // Boolean field on a number column), else the column's own.
     TField::TFieldType ColumnType(int column) const;
@@ -238,8 +238,10 @@ private:
     void NotifyData(TField *field = nullptr);
     void SetCurrent(int row);
     void StartInsert(int position);
-    bool Matches(const TRecordValues &values, const QList<TField *> &keys, const QList<Variant> &wanted,
-                 TLocateOptions options) const;
+    // A key value of a search, converted once for every row it is compared with.
+    struct SearchKey;
+    static std::vector<SearchKey> SearchKeys(const QList<TField *> &keys, const QList<Variant> &wanted);
+    bool Matches(const TRecordValues &values, const std::vector<SearchKey> &keys, TLocateOptions options) const;
 
     TDataSetState state_ = dsInactive;
     QList<TField *> fields_;

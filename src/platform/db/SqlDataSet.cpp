@@ -223,8 +223,18 @@ int TSqlDataSet::FetchRows(int count)
         }
         TRecordValues row;
         row.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row.append(NormalizeValue(cursorTypes_[i], cursor_->value(i)));
+        // A text equal to the one above it (a unit, a group) shares that row's copy.
+        const TRecordValues *above = rows.empty() ? nullptr : &rows.back();
+        for (int i = 0; i < columns; ++i) {
+            QVariant value = NormalizeValue(cursorTypes_[i], cursor_->value(i));
+            if (above && value.typeId() == QMetaType::QString && i < above->size()) {
+                const QVariant &same = (*above)[i];
+                if (same.typeId() == QMetaType::QString && *static_cast<const QString *>(same.constData()) ==
+                                                               *static_cast<const QString *>(value.constData()))
+                    value = same;
+            }
+            row.append(std::move(value));
+        }
         if (!writtenKeys_.isEmpty() && writtenKeys_.remove(KeyText(row)))
             continue; // already among the rows, as written here
         rows.push_back(std::move(row));

@@ -378,6 +378,7 @@ TEST(DataSet, LocateComparesInMemoryWithOrWithoutCase)
         {"Name", {"Azu"}, {}, 0},
         {"name;code", {"BRANCO", 3}, TDataSet::loCaseInsensitive, 3},
         {"Code", {"2"}, {}, 2}, // a number given as text
+        {"Code", {"dois"}, {}, 0}, // a text that is no number: compared as text
         {"Qtd", {4.5}, {}, 3},
         {"Code;Name", {2, "Azul"}, {}, 0},
     };
