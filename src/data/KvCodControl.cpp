@@ -17,14 +17,6 @@ namespace kv {
 
 namespace {
 
-// Names go into the statements' text: only plain identifiers do.
-void checkName(const TKvCodControl *control, const QString &name)
-{
-    if (!IsPlainIdentifier(name))
-        MsgAbortText(QStringLiteral("Nome inválido em ") + control->objectName() + QStringLiteral(": \"") +
-                     name + u'"');
-}
-
 // Whether this session has its own temporary table `name` (MySQL keeps no catalog of them: its
 // statement says "if not exists" instead).
 bool sessionHasTable(TDbConnection &connection, const QString &name)
@@ -62,8 +54,8 @@ TTable *TKvCodControl::CheckedTable() const
     TTable *table = DocumentTable();
     if (!table)
         MsgAbortText(QStringLiteral("Não foi informado Table"));
-    checkName(this, table->TableName());
-    checkName(this, codField_);
+    CheckedSqlName(this, table->TableName());
+    CheckedSqlName(this, codField_);
     return table;
 }
 
@@ -105,8 +97,9 @@ void TKvCodControl::DoEnter()
         return;
     }
     if (autoIncCod_) {
-        checkName(this, table->TableName());
-        checkName(this, codField_);
+        // Checked here too, so that a refusal names this control rather than its query.
+        CheckedSqlName(this, table->TableName());
+        CheckedSqlName(this, codField_);
         setRoundedValue(NextMaxCode(auxQuery_, table->TableName(), codField_).toInt32());
     }
 }
@@ -117,7 +110,7 @@ void TKvCodControl::DoExit()
     TTable *table = DocumentTable();
     if (!table)
         return;
-    checkName(this, codField_);
+    CheckedSqlName(this, codField_);
     LocateKey(table, codField_, {Variant::integer(AsInteger())});
     if (insertData_) {
         if (CurrentNumber() != AsInteger())
@@ -181,15 +174,13 @@ void TKvCodControl::CancelDocument()
 void TKvCodControl::EmptyWorkTable()
 {
     PrepareWorkTable();
-    KvSql(auxQueryTmp_, QStringLiteral("Delete From ") + tmpTableName_ + u' ');
+    KvSql(auxQueryTmp_, QStringLiteral("Delete From ") + CheckedSqlName(this, tmpTableName_) + u' ');
 }
 
-QString TKvCodControl::DetailTableName() const
+SqlName TKvCodControl::DetailTableName() const
 {
-    checkName(this, tmpTableName_);
-    const QString detailTable = tmpTableName_.mid(3);
-    checkName(this, detailTable);
-    return detailTable;
+    CheckedSqlName(this, tmpTableName_);
+    return CheckedSqlName(this, tmpTableName_.mid(3));
 }
 
 TDbConnection &TKvCodControl::WorkConnection() const
@@ -201,11 +192,13 @@ TDbConnection &TKvCodControl::WorkConnection() const
 
 void TKvCodControl::PrepareWorkTable()
 {
-    const QString detailTable = DetailTableName();
+    const SqlName detailTable = DetailTableName();
+    const SqlName workTable = CheckedSqlName(this, tmpTableName_);
     TDbConnection &connection = WorkConnection();
-    if (sessionHasTable(connection, tmpTableName_))
+    connection.AddSessionTable(workTable.Text());
+    if (sessionHasTable(connection, workTable.Text()))
         return;
-    const QList<TTableColumn> columns = TableColumns(connection, detailTable);
+    const QList<TTableColumn> columns = TableColumns(connection, detailTable.Text());
     if (columns.isEmpty())
         MsgAbortText(
             QStringLiteral("A tabela \"") + detailTable +
@@ -229,15 +222,16 @@ void TKvCodControl::PrepareWorkTable()
     if (!key.isEmpty())
         definitions.append(QStringLiteral("primary key (") + key.join(QStringLiteral(", ")) + u')');
     ExecuteStatement(connection,
-                     QStringLiteral("create temporary table if not exists ") + tmpTableName_ +
+                     QStringLiteral("create temporary table if not exists ") + workTable +
                          QStringLiteral(" (") + definitions.join(QStringLiteral(", ")) + u')',
                      {});
 }
 
 void TKvCodControl::SaveWorkCopy()
 {
-    const QString detailTable = DetailTableName();
-    checkName(this, codField_);
+    const SqlName detailTable = DetailTableName();
+    const SqlName workTable = CheckedSqlName(this, tmpTableName_);
+    const SqlName codField = CheckedSqlName(this, codField_);
     CheckedTable()->CheckBrowseMode();
     for (TDataSet *detail : {detDataSet_.data(), detDataSet2_.data()})
         if (detail && detail->Active())
@@ -246,7 +240,7 @@ void TKvCodControl::SaveWorkCopy()
     PrepareWorkTable();
     QSqlDatabase db = connection.SqlDatabase();
     QStringList names;
-    for (const TTableColumn &c : TableColumns(connection, detailTable))
+    for (const TTableColumn &c : TableColumns(connection, detailTable.Text()))
         names.append(db.driver()->escapeIdentifier(c.Name, QSqlDriver::FieldName));
     const QString list = names.join(QStringLiteral(", "));
     const QList<QVariant> number{CurrentNumber()};
@@ -254,10 +248,10 @@ void TKvCodControl::SaveWorkCopy()
         RaiseSqlError(db.lastError());
     try {
         ExecuteStatement(connection,
-                         QStringLiteral("delete from %1 where %2 = ?").arg(detailTable, codField_), number);
+                         QStringLiteral("delete from %1 where %2 = ?").arg(detailTable.Text(), codField.Text()), number);
         ExecuteStatement(connection,
                          QStringLiteral("insert into %1 (%2) select %2 from %3 where %4 = ?")
-                             .arg(detailTable, list, tmpTableName_, codField_),
+                             .arg(detailTable.Text(), list, workTable.Text(), codField.Text()),
                          number);
     } catch (const EDatabaseError &error) {
         db.rollback();
@@ -278,12 +272,12 @@ void TKvCodControl::SaveWorkCopy()
 
 void TKvCodControl::LoadWorkCopy()
 {
-    checkName(this, codField_);
+    const SqlName codField = CheckedSqlName(this, codField_);
     CloseDetails();
     EmptyWorkTable();
-    const QString detailTable = DetailTableName();
+    const SqlName detailTable = DetailTableName();
     KvSql(auxQuery_,
-          QStringLiteral("Select *From ") + detailTable + QStringLiteral(" Where ") + codField_ +
+          QStringLiteral("Select *From ") + detailTable + QStringLiteral(" Where ") + codField +
               QStringLiteral(" = :D1"),
           {Variant::integer(AsInteger())});
     // Without a query KvSql has reported it: there are no rows to copy.

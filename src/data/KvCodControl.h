@@ -3,6 +3,7 @@
 #include "platform/core/Controls.h"
 #include "platform/db/Bde.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SqlText.h"
 
 #include <QPointer>
 #include <QString>
@@ -107,7 +108,7 @@ private:
     void EmptyWorkTable();
     TTable *CheckedTable() const;
     // The detail table the work table copies, its name checked.
-    QString DetailTableName() const;
+    SqlName DetailTableName() const;
     TDbConnection &WorkConnection() const;
 
     bool garantirSequencia_ = false;

@@ -547,6 +547,7 @@ void TDbConnection::Disconnect()
     }
     cursorConnections_.clear();
     idleCursorConnections_.clear();
+    sessionTables_.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         db.close();
@@ -586,6 +587,22 @@ void TDbConnection::ReleaseCursorConnection(const QString &name, bool reusable)
     cursorConnections_.removeOne(name);
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
+}
+
+void TDbConnection::AddSessionTable(const QString &name)
+{
+    if (!sessionTables_.contains(name, Qt::CaseInsensitive))
+        sessionTables_.append(name);
+}
+
+bool TDbConnection::NamesSessionTable(const QString &statement) const
+{
+    return std::any_of(sessionTables_.cbegin(), sessionTables_.cend(), [&statement](const QString &table) {
+        const QRegularExpression word(QStringLiteral("(?<![\\w$])") + QRegularExpression::escape(table) +
+                                          QStringLiteral("(?![\\w$])"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        return word.match(statement).hasMatch();
+    });
 }
 
 QSqlDatabase TDbConnection::SqlDatabase()

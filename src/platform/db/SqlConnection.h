@@ -77,6 +77,11 @@ public:
     // unless `reusable` is false; closed with this connection.
     QString AcquireCursorConnection();
     void ReleaseCursorConnection(const QString &name, bool reusable);
+    // Tables of this connection's own session (temporary tables), which no other connection
+    // sees: a result that names one is read here, never on a cursor connection. Forgotten when
+    // the connection closes, as the server drops them.
+    void AddSessionTable(const QString &name);
+    bool NamesSessionTable(const QString &statement) const;
     // PostgreSQL: the type ids the server gives the "?" markers of a statement, kept per text
     // while connected; empty on the other engines. EDatabaseError when the statement is refused.
     QList<int> ParameterTypes(const QString &statement);
@@ -98,6 +103,7 @@ private:
     QHash<QString, QList<int>> parameterTypes_;
     QStringList cursorConnections_;
     QStringList idleCursorConnections_;
+    QStringList sessionTables_;
 };
 
 // One column of a database table, as the write-back of live datasets needs it.

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <limits>
 
 namespace kv {
 
@@ -127,7 +128,7 @@ void TSqlDataSet::ExecuteSelect()
         openConnection_ = connection;
         closeLink_ = connect(connection, &TDbConnection::disconnecting, this, [this] { Close(); });
     }
-    if (connection->Engine() == TDbConnection::engPostgreSQL)
+    if (connection->Engine() == TDbConnection::engPostgreSQL && !connection->NamesSessionTable(statement.Text))
         cursorConnection_ = connection->AcquireCursorConnection();
     try {
         const QSqlDatabase database =
@@ -136,7 +137,9 @@ void TSqlDataSet::ExecuteSelect()
         if (!cursor_->isSelect())
             Error(QStringLiteral("The statement returns no rows (run it with ExecSQL)"));
         ReadColumns(cursor_->record(), *connection);
-        if (cursorConnection_.isEmpty())
+        if (cursorConnection_.isEmpty() && connection->Engine() == TDbConnection::engPostgreSQL)
+            FetchRows(std::numeric_limits<int>::max()); // its connection's next statement would drop the rest
+        else if (cursorConnection_.isEmpty())
             RegisterPendingResult(this, *connection, [this] { RecordCount(); });
     } catch (...) {
         ReleaseCursor();
