@@ -39,7 +39,7 @@ void ensureDictionary(TKvConnection &connection)
         {"mercadorias", "descricao",
          {{QStringLiteral("Legenda"), Variant::string(QStringLiteral("Descrição"))}, {QStringLiteral("EXIBIR"), yes},
           {QStringLiteral("Requerido"), yes}, {QStringLiteral("VerificarDuplicidade"), yes},
-          {QStringLiteral("Mascara"), Variant::string(QStringLiteral(">ccccccccccccccccccccccccccccccccccccccc;0; "))}}},
+          {QStringLiteral("Mascara"), Variant::string(QStringLiteral(">cccccccccccccccccccccccccccccccccccccccc;0; "))}}},
         {"mercadorias", "codgrupo",
          {{QStringLiteral("Legenda"), Variant::string(QStringLiteral("Grupo"))}, {QStringLiteral("EXIBIR"), yes},
           {QStringLiteral("Requerido"), yes}, {QStringLiteral("Mascara"), Variant::string(QStringLiteral(">aaaa;0; "))},

@@ -266,8 +266,12 @@ void TKvCodControl::SaveWorkCopy()
         db.rollback();
         throw;
     }
-    if (!db.commit())
-        RaiseSqlError(db.lastError());
+    if (!db.commit()) {
+        // A failed commit leaves SQLite's transaction open: end it, so that later writes land.
+        const QSqlError error = db.lastError();
+        db.rollback();
+        RaiseSqlError(error);
+    }
 }
 
 void TKvCodControl::LoadWorkCopy()

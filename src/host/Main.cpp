@@ -405,15 +405,17 @@ void TMainBarcode::Button2Click()
     if (!Confs)
         return;
     const QString type = PrinterConfigurationOf(Confs).printerType;
+    bool sent = true;
     if (type == WindowsPrinterType)
-        PrintSheet();
+        sent = PrintSheet();
     else if (type == ThermalPrinterType)
         PrintThermalJob();
     else if (type == TagTemplateType)
         PrintTagTemplate();
     else
         return; // "Zebra" has no job of its own and prints nothing, as any unknown type.
-    Printed = true;
+    if (sent)
+        Printed = true;
 }
 
 void TMainBarcode::BConfigClick()

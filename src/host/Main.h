@@ -57,7 +57,8 @@ public:
     // Printer jobs (MainJobs.cpp).
     // Repeats the label image in columns and rows on a sheet, saves it as the sheet file and
     // prints it through the report form: a preview for one copy, one job per copy otherwise.
-    void PrintSheet();
+    // Whether a job was sent (a preview closed without printing sends none).
+    bool PrintSheet();
     // Batch use has no operator to close a preview: one copy then prints directly.
     bool SkipPreview = false;
     // Off, the dialog and the configuration dialog it makes leave the settings file as it was

@@ -130,7 +130,7 @@ QImage BuildSheetImage(const SheetValues &values)
     return sheet;
 }
 
-void TMainBarcode::PrintSheet()
+bool TMainBarcode::PrintSheet()
 {
     // The sheet repeats the preview: one still at its first size, or showing fields changed since
     // (a new code after "Gerar"), is composed from the fields first.
@@ -159,10 +159,10 @@ void TMainBarcode::PrintSheet()
     report->ImBarCode->LoadPicture(fileName);
 
     if (values.copies == 1 && !SkipPreview)
-        rep->Preview();
-    else
-        for (int copy = 0; copy < values.copies; ++copy)
-            rep->Print();
+        return rep->Preview();
+    for (int copy = 0; copy < values.copies; ++copy)
+        rep->Print();
+    return values.copies > 0;
 }
 
 void TMainBarcode::PrintThermalJob()

@@ -92,7 +92,7 @@ protected:
 
     // Runs PrintSheet; `whilePreviewing` runs on each preview that opens, which is then closed
     // unless the callback closed it.
-    void printSheet(const std::function<void(QPrintPreviewDialog &)> &whilePreviewing = {})
+    bool printSheet(const std::function<void(QPrintPreviewDialog &)> &whilePreviewing = {})
     {
         QTimer timer;
         timer.setInterval(10);
@@ -107,7 +107,7 @@ protected:
                 preview->reject();
         });
         timer.start();
-        d->PrintSheet();
+        return d->PrintSheet();
     }
 
     ScopedWindowsDir windows;
@@ -245,7 +245,8 @@ TEST_F(SheetPrintingTest, OneCopyOpensThePreviewOfTheSheetReadBackFromItsFile)
 {
     set({40, 2, 3, 23, 1, 2, 4, 10}, 1);
     bool checked = false;
-    printSheet([&](QPrintPreviewDialog &) {
+    // Closed without printing: nothing was sent.
+    EXPECT_FALSE(printSheet([&](QPrintPreviewDialog &) {
         ASSERT_FALSE(ImpBarCodes.isNull());
         EXPECT_EQ(TForm::ownerOf(ImpBarCodes), d.get());
         EXPECT_FALSE(ImpBarCodes->isVisible());
@@ -259,7 +260,7 @@ TEST_F(SheetPrintingTest, OneCopyOpensThePreviewOfTheSheetReadBackFromItsFile)
                   QImage(sheetFile()).convertToFormat(QImage::Format_RGB32));
         EXPECT_EQ(rep->PrintedRect(), QRect(0, 0, 547 + 8, 468 + 10));
         checked = true;
-    });
+    }));
     EXPECT_TRUE(checked);
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(pdfFiles(pdfs.path()).isEmpty());
@@ -269,11 +270,11 @@ TEST_F(SheetPrintingTest, OneCopyOpensThePreviewOfTheSheetReadBackFromItsFile)
 TEST_F(SheetPrintingTest, PreviewPrintsItsJobAtOnce)
 {
     set({40, 2, 3, 23, 1, 2, 4, 10}, 1);
-    printSheet([](QPrintPreviewDialog &preview) {
+    EXPECT_TRUE(printSheet([](QPrintPreviewDialog &preview) {
         for (QAction *action : preview.findChildren<QAction *>())
             if (action->text() == QStringLiteral("Print"))
                 action->trigger();
-    });
+    }));
     EXPECT_EQ(previews, 1);
     ASSERT_EQ(pdfFiles(pdfs.path()), QStringList{"Etiqueta Ref 789-1.pdf"});
     const QString pdf = pdfs.filePath("Etiqueta Ref 789-1.pdf");

@@ -14,6 +14,13 @@ namespace kv {
 namespace {
 const char *const OwnerProperty = "kvOwner";
 
+// Forms whose close query is running (its question may be on screen).
+QList<const TForm *> &formsAskingToClose()
+{
+    static QList<const TForm *> forms;
+    return forms;
+}
+
 QList<TForm *> &formsInOrder()
 {
     static QList<TForm *> forms;
@@ -191,9 +198,18 @@ bool TForm::event(QEvent *event)
 void TForm::closeEvent(QCloseEvent *event)
 {
     if (OnCloseQuery) {
+        // A close asked for again while the query's question is open (the close box, Escape)
+        // waits for its answer instead of closing the form behind it.
+        if (formsAskingToClose().contains(this)) {
+            event->ignore();
+            return;
+        }
+        formsAskingToClose().append(this);
         bool canClose = true;
         const auto handler = OnCloseQuery;
-        if (!runGuarded([&] { handler(this, canClose); }) || !canClose) {
+        const bool ran = runGuarded([&] { handler(this, canClose); });
+        formsAskingToClose().removeOne(this);
+        if (!ran || !canClose) {
             event->ignore();
             return;
         }

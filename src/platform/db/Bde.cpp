@@ -387,7 +387,7 @@ void TBatchMove::Execute()
         return;
 
     QSqlDatabase db = connection.SqlDatabase();
-    FinishReadersOfOtherConnections(connection);
+    FinishPendingReaders(connection);
     QStringList names, marks;
     for (const Pair &p : std::as_const(pairs)) {
         names.append(db.driver()->escapeIdentifier(columns[p.column].Name, QSqlDriver::FieldName));
@@ -417,8 +417,13 @@ void TBatchMove::Execute()
             RaiseSqlError(error);
         }
     }
-    if (!db.commit())
-        throw EDatabaseError(db.lastError().text());
+    if (!db.commit()) {
+        // SQLite keeps a transaction whose commit failed (a busy file) open: end it, or every later
+        // statement on the connection would run inside it and never be written.
+        const QSqlError error = db.lastError();
+        db.rollback();
+        throw EDatabaseError(error.text());
+    }
     movedCount_ = moved;
     if (destination.Active())
         destination.Refresh();

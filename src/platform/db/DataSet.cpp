@@ -550,23 +550,11 @@ bool TDataSet::Locate(const QString &keyFields, const QList<Variant> &values, TL
                   .arg(values.size()));
     // In memory, on purpose: PostgreSQL compares texts with case and SQLite's LIKE without, and
     // the class library's locate answers the same on every engine.
-    const bool calcKey =
-        std::any_of(keys.begin(), keys.end(), [](TField *f) { return f->fieldKind_ != TField::fkData; });
-    const std::vector<SearchKey> search = SearchKeys(keys, values);
-    for (int r = 0; FetchTo(r); ++r) {
-        bool match;
-        if (calcKey) {
-            RowScope scope(this, r);
-            match = Matches(rows_[r], search, options);
-        } else {
-            match = Matches(rows_[r], search, options);
-        }
-        if (match) {
-            GotoRow(r);
-            return true;
-        }
-    }
-    return false;
+    const int row = FirstMatchingRow(keys, values, options);
+    if (row < 0)
+        return false;
+    GotoRow(row);
+    return true;
 }
 
 Variant TDataSet::Lookup(const QString &keyFields, const QList<Variant> &values, const QString &resultField)
@@ -576,24 +564,29 @@ Variant TDataSet::Lookup(const QString &keyFields, const QList<Variant> &values,
     TField *result = FieldByName(resultField);
     if (keys.isEmpty() || keys.size() != values.size())
         return Variant::null();
+    const int row = FirstMatchingRow(keys, values, {});
+    if (row < 0)
+        return Variant::null();
+    RowScope scope(this, row);
+    return result->Value();
+}
+
+int TDataSet::FirstMatchingRow(const QList<TField *> &keys, const QList<Variant> &values, TLocateOptions options)
+{
     // Calculated values are computed only for the row found, unless they are part of the key.
     const bool calcKey =
         std::any_of(keys.begin(), keys.end(), [](TField *f) { return f->fieldKind_ != TField::fkData; });
     const std::vector<SearchKey> search = SearchKeys(keys, values);
     for (int r = 0; FetchTo(r); ++r) {
-        bool match;
         if (calcKey) {
             RowScope scope(this, r);
-            match = Matches(rows_[r], search, {});
-        } else {
-            match = Matches(rows_[r], search, {});
-        }
-        if (match) {
-            RowScope scope(this, r);
-            return result->Value();
+            if (Matches(rows_[r], search, options))
+                return r;
+        } else if (Matches(rows_[r], search, options)) {
+            return r;
         }
     }
-    return Variant::null();
+    return -1;
 }
 
 int TDataSet::FindRow(const QList<TField *> &keyFields, const QList<QVariant> &key) const

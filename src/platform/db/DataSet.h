@@ -242,6 +242,8 @@ private:
     struct SearchKey;
     static std::vector<SearchKey> SearchKeys(const QList<TField *> &keys, const QList<Variant> &wanted);
     bool Matches(const TRecordValues &values, const std::vector<SearchKey> &keys, TLocateOptions options) const;
+    // The first row, read on as needed, whose keys hold `values`; -1 when none does.
+    int FirstMatchingRow(const QList<TField *> &keys, const QList<Variant> &values, TLocateOptions options);
 
     TDataSetState state_ = dsInactive;
     QList<TField *> fields_;

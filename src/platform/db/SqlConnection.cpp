@@ -310,6 +310,8 @@ std::vector<PendingResult> &pendingResults()
     return results;
 }
 
+const void *writingReader = nullptr;
+
 QString sqliteFile(const TDbConnection &connection)
 {
     return QFileInfo(connection.Database()).absoluteFilePath();
@@ -335,14 +337,24 @@ void UnregisterPendingResult(const void *reader)
     std::erase_if(pendingResults(), [reader](const PendingResult &r) { return r.reader == reader; });
 }
 
-void FinishReadersOfOtherConnections(TDbConnection &connection)
+PendingResultWriter::PendingResultWriter(const void *reader) : previous_(writingReader)
+{
+    writingReader = reader;
+}
+
+PendingResultWriter::~PendingResultWriter()
+{
+    writingReader = previous_;
+}
+
+void FinishPendingReaders(TDbConnection &connection)
 {
     if (pendingResults().empty() || connection.Engine() != TDbConnection::engSQLite)
         return;
     const QString file = sqliteFile(connection);
     std::vector<const void *> others;
     for (const PendingResult &r : pendingResults())
-        if (r.connection != &connection && r.file == file)
+        if (r.reader != writingReader && r.file == file)
             others.push_back(r.reader);
     // Reading to the end unregisters a reader, and may end others: look each one up again.
     for (const void *reader : others) {
@@ -365,7 +377,7 @@ QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, 
                            const QSqlDatabase &database)
 {
     if (!pendingResults().empty() && !isRead(statement))
-        FinishReadersOfOtherConnections(connection);
+        FinishPendingReaders(connection);
     QSqlQuery query(database);
     query.setForwardOnly(true);
     bool ok;
@@ -387,6 +399,13 @@ QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, 
     }
     if (!ok)
         RaiseSqlError(query.lastError());
+    // A temporary table made here belongs to this session: results that name it are read here.
+    static const QRegularExpression temporaryTable(
+        QStringLiteral("^\\s*create\\s+(?:(?:global|local)\\s+)?temp(?:orary)?\\s+table\\s+"
+                       "(?:if\\s+not\\s+exists\\s+)?([\\w$.]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = temporaryTable.match(statement); m.hasMatch())
+        connection.AddSessionTable(m.captured(1));
     return query;
 }
 

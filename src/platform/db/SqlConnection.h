@@ -127,13 +127,24 @@ QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement,
 QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, const QList<QVariant> &values,
                            const QSqlDatabase &database);
 // SQLite: a result still being read holds its database file against the writes of every other
-// connection to it (they would wait, then fail as "database is locked"). Such a result is
-// registered with what reads it to its end, and a write on another connection to the same file
-// (ExecuteStatement, or FinishReadersOfOtherConnections before writing otherwise) has it read
-// to its end first.
+// connection to it (they would wait, then fail as "database is locked"), and whether it sees a
+// write of its own connection is undefined (rows could come twice or not at all). Such a result
+// is registered with what reads it to its end, and any write to the same file (ExecuteStatement,
+// or FinishPendingReaders before writing otherwise) has it read to its end first, except the
+// result of the reader that writes (PendingResultWriter), which keeps track of its own writes.
 void RegisterPendingResult(const void *reader, TDbConnection &connection, std::function<void()> readToEnd);
 void UnregisterPendingResult(const void *reader);
-void FinishReadersOfOtherConnections(TDbConnection &connection);
+void FinishPendingReaders(TDbConnection &connection);
+class PendingResultWriter {
+public:
+    explicit PendingResultWriter(const void *reader);
+    ~PendingResultWriter();
+    PendingResultWriter(const PendingResultWriter &) = delete;
+    PendingResultWriter &operator=(const PendingResultWriter &) = delete;
+
+private:
+    const void *previous_;
+};
 // What a variant is bound as. Dates become "yyyy-MM-dd hh:mm:ss" texts on every engine: SQLite
 // keeps dates as texts that compare as such, and PostgreSQL casts the text to the column's type
 // without the time-zone shift that a bound timestamp would get.

@@ -142,7 +142,7 @@ void TSqlDataSet::ExecuteSelect()
         else if (cursorConnection_.isEmpty())
             RegisterPendingResult(this, *connection, [this] { RecordCount(); });
     } catch (...) {
-        ReleaseCursor();
+        ReleaseCursor(true);
         throw;
     }
     statement_ = statement.Text;
@@ -219,7 +219,7 @@ int TSqlDataSet::FetchRows(int count)
         if (!cursor_->next()) {
             const QSqlError error = cursor_->lastError();
             cursor_->finish();
-            ReleaseCursor();
+            ReleaseCursor(error.isValid());
             if (error.isValid())
                 RaiseSqlError(error);
             break;
@@ -246,7 +246,7 @@ int TSqlDataSet::FetchRows(int count)
     return read;
 }
 
-void TSqlDataSet::ReleaseCursor()
+void TSqlDataSet::ReleaseCursor(bool failed)
 {
     writtenKeys_.clear();
     UnregisterPendingResult(this);
@@ -255,12 +255,12 @@ void TSqlDataSet::ReleaseCursor()
         return;
     }
     // A result left unread is dropped with its connection rather than read to its end.
-    const bool finished = !cursor_ || !cursor_->isActive();
-    if (!finished)
+    const bool reusable = !failed && (!cursor_ || !cursor_->isActive());
+    if (!reusable)
         QSqlDatabase::database(cursorConnection_, false).close();
     cursor_.reset();
     if (openConnection_)
-        openConnection_->ReleaseCursorConnection(cursorConnection_, finished);
+        openConnection_->ReleaseCursorConnection(cursorConnection_, reusable);
     cursorConnection_.clear();
 }
 
@@ -498,6 +498,9 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
 QSqlQuery TSqlDataSet::Write(const QString &statement, const QList<QVariant> &values, bool deleting)
 {
     try {
+        // The rest of this dataset's own result is read on after the write: its written keys
+        // keep it from coming twice.
+        const PendingResultWriter writer(this);
         return ExecuteStatement(*openConnection_, statement, values);
     } catch (const EDatabaseError &error) {
         const QString words = RefusedWriteMessage(error, deleting, [this](const QString &column) {

@@ -109,7 +109,8 @@ protected:
 private:
     void ExecuteSelect();
     // Ends the reading of the result: its query, and its connection when it has one of its own.
-    void ReleaseCursor();
+    // `failed`: the result ended in an error, so its connection is not kept for another.
+    void ReleaseCursor(bool failed = false);
     // The text that tells a row's key values apart from every other key's.
     QString KeyText(const TRecordValues &values) const;
     void PrepareWriteBack(const QString &table);

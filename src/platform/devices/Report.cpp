@@ -356,7 +356,7 @@ void TQuickRep::Print()
     printOn(*printer);
 }
 
-void TQuickRep::Preview()
+bool TQuickRep::Preview()
 {
     std::unique_ptr<QPrinter> printer = makePrinter(true);
     // Over the nearest window the operator sees; the report's own form is never shown.
@@ -380,7 +380,7 @@ void TQuickRep::Preview()
                 dialog.accept();
         });
     }
-    dialog.exec();
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace kv

@@ -121,9 +121,9 @@ public:
     // program's current printer.
     QString PrinterName() const;
 
-    // Shows the page in a modal print preview; returns when the preview is closed. Its print
-    // button prints on the report's printer at once.
-    void Preview();
+    // Shows the page in a modal print preview; returns when the preview is closed, telling
+    // whether its print button printed (on the report's printer, at once).
+    bool Preview();
     // Prints the page without preview: one print job per call. Throws kv::Exception when there
     // is neither a printer nor KV_PRINT_TO_PDF, or when the job cannot start.
     void Print();

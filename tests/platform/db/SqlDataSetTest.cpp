@@ -684,6 +684,33 @@ TEST_P(SqlDataSetTest, AnotherConnectionWritesWhileAResultIsBeingRead)
     EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), 1000);
 }
 
+// Another writer on the dataset's own connection: the result keeps the rows it was opened on,
+// neither a moved row a second time nor a row written after it opened.
+TEST_P(SqlDataSetTest, AWriteOnTheSameConnectionLeavesAResultBeingReadAsItWas)
+{
+    fillMany(1000);
+    auto q = query(QStringLiteral("select id, nome from muitos order by id"));
+    q->Open();
+    ASSERT_TRUE(q->MoreRows());
+    connection->ExecuteDirect(QStringLiteral("update muitos set id = 3000 where id = 2"));
+    connection->ExecuteDirect(QStringLiteral("insert into muitos (id, nome) values (4000, 'Novo')"));
+    EXPECT_EQ(q->RecordCount(), 1000);
+    q->Last();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), 1000);
+    EXPECT_FALSE(q->Locate(QStringLiteral("id"), {3000}));
+}
+
+// A temporary table lives in the session that made it: a query on it reads there.
+TEST_P(SqlDataSetTest, AQueryOnATemporaryTableOfTheSessionFindsIt)
+{
+    connection->ExecuteDirect(QStringLiteral("create temporary table rascunho (id integer, nome varchar(20))"));
+    connection->ExecuteDirect(QStringLiteral("insert into rascunho (id, nome) values (1, 'Meu')"));
+    auto q = query(QStringLiteral("select nome from rascunho"));
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("nome"))->AsString(), QStringLiteral("Meu"));
+    EXPECT_EQ(q->RecordCount(), 1);
+}
+
 KV_ON_EVERY_ENGINE(SqlDataSetTest);
 
 TEST(SqlStatements, MarkersBecomePositionalOutsideLiteralsAndComments)
