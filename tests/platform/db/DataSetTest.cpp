@@ -37,6 +37,21 @@ struct Stock {
     TDataSet ds;
 };
 
+// A result of texts "n" read in blocks that breaks while reading its second block.
+class BreakingResult : public TDataSet {
+protected:
+    void InternalOpen() override { SetFieldDefs({TFieldDef{QStringLiteral("Ativo"), TField::ftString, 1}}); }
+    int FetchRows(int count) override
+    {
+        const bool second = !Rows().empty();
+        for (int i = 0; i < (second ? 10 : count); ++i)
+            Rows().push_back(TRecordValues{QStringLiteral("n")});
+        if (second)
+            DatabaseError(QStringLiteral("connection lost"));
+        return count;
+    }
+};
+
 } // namespace
 
 TEST(DataSet, NavigationFollowsTheClassLibrarysBofAndEof)
@@ -523,4 +538,21 @@ TEST(DataSet, DateTextsOfDatabasesAndOfTheLocaleAreRead)
     double days = 0;
     ASSERT_TRUE(TextToDays(QStringLiteral("2024-01-31 10:11:12.5"), days));
     EXPECT_EQ(DaysToDateTime(days), QDateTime(QDate(2024, 1, 31), QTime(10, 11, 12, 500)));
+}
+
+// Rows read before a read fails are kept in the form of their fields (a Boolean field on a
+// text column reads "n" as False).
+TEST(DataSet, RowsReadBeforeAFailedReadHoldTheirFieldsForm)
+{
+    BreakingResult ds;
+    auto *ativo = new TBooleanField(&ds);
+    ativo->setFieldName(QStringLiteral("Ativo"));
+    ativo->setDataSet(&ds);
+    ds.Open();
+    EXPECT_FALSE(ativo->AsBoolean());
+    EXPECT_EQ(errorOf([&] { ds.RecordCount(); }), QStringLiteral("connection lost"));
+    ASSERT_EQ(ds.RowsRead(), 266);
+    EXPECT_FALSE(ds.MoreRows());
+    TDataSet::RowScope row(&ds, 260);
+    EXPECT_FALSE(ativo->AsBoolean());
 }
