@@ -37,14 +37,18 @@ struct Stock {
     TDataSet ds;
 };
 
-// A result of texts "n" read in blocks that breaks while reading its second block.
+// A result of texts "n" read in blocks that breaks while reading its second block, after
+// `rowsBeforeBreak` rows of it.
 class BreakingResult : public TDataSet {
+public:
+    int rowsBeforeBreak = 10;
+
 protected:
     void InternalOpen() override { SetFieldDefs({TFieldDef{QStringLiteral("Ativo"), TField::ftString, 1}}); }
     int FetchRows(int count) override
     {
         const bool second = !Rows().empty();
-        for (int i = 0; i < (second ? 10 : count); ++i)
+        for (int i = 0; i < (second ? rowsBeforeBreak : count); ++i)
             Rows().push_back(TRecordValues{QStringLiteral("n")});
         if (second)
             DatabaseError(QStringLiteral("connection lost"));
@@ -555,4 +559,20 @@ TEST(DataSet, RowsReadBeforeAFailedReadHoldTheirFieldsForm)
     EXPECT_FALSE(ds.MoreRows());
     TDataSet::RowScope row(&ds, 260);
     EXPECT_FALSE(ativo->AsBoolean());
+}
+
+// A delete whose next row fails to read leaves the current record on the last row there is.
+TEST(DataSet, ADeleteWhoseNextRowFailsToReadStaysAmongTheRows)
+{
+    BreakingResult ds;
+    ds.rowsBeforeBreak = 0;
+    ds.Open();
+    ds.setRecNo(256);
+    ASSERT_EQ(ds.RowsRead(), 256);
+    EXPECT_EQ(errorOf([&] { ds.Delete(); }), QStringLiteral("connection lost"));
+    EXPECT_EQ(ds.RowsRead(), 255);
+    EXPECT_EQ(ds.RecNo(), 255);
+    EXPECT_FALSE(ds.Eof());
+    ds.Edit();
+    EXPECT_EQ(ds.State(), TDataSet::dsEdit);
 }
