@@ -161,7 +161,9 @@ bool TDataSet::FetchTo(int row) const
             // the result.
             read = const_cast<TDataSet *>(this)->FetchRows(wanted);
         } catch (...) {
+            // Rows appended before the failure stay, in the form of their fields.
             moreRows_ = false;
+            ConvertRows(from);
             throw;
         }
         ConvertRows(from);
@@ -277,15 +279,17 @@ void TDataSet::WriteCell(TField *field, const QVariant &data)
         editCalc_[field->calcSlot_] = data;
     }
     if (dataKind && HasCalcFields())
-        CalculateBuffer(editData_, editCalc_);
+        editCalc_ = CalculateValues(editData_);
     if (field->OnChange)
         field->OnChange(field);
     NotifyData(field);
 }
 
-void TDataSet::CalculateBuffer(TRecordValues &data, TRecordValues &calc)
+TRecordValues TDataSet::CalculateValues(TRecordValues data)
 {
-    calc = TRecordValues(calcCount_);
+    // The handler may read on (a count, a search) or calculate other rows, which moves the
+    // rows and the calculated values in memory: it reads and writes copies of its own.
+    TRecordValues calc(calcCount_);
     TRecordValues *savedData = calcData_;
     TRecordValues *savedCalc = calcValues_;
     const TDataSetState savedState = state_;
@@ -305,15 +309,19 @@ void TDataSet::CalculateBuffer(TRecordValues &data, TRecordValues &calc)
     } restore{this, savedData, savedCalc, savedState};
     ComputeLookups();
     DoOnCalcFields();
+    return calc;
 }
 
 void TDataSet::CalculateRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
+    TRecordValues calc = CalculateValues(rows_[row]);
+    if (row >= static_cast<int>(rows_.size()))
+        return;
     if (calc_.size() < rows_.size())
         calc_.resize(rows_.size());
-    CalculateBuffer(rows_[row], calc_[row]);
+    calc_[row] = std::move(calc);
 }
 
 void TDataSet::ComputeLookups()
@@ -350,6 +358,16 @@ void TDataSet::setRecNo(int recNo)
     CheckActive();
     if (recNo >= 1 && FetchTo(recNo - 1))
         GotoRow(recNo - 1);
+}
+
+void TDataSet::KeepCurrentInRows()
+{
+    const int count = static_cast<int>(rows_.size());
+    current_ = count == 0 ? -1 : std::clamp(current_, 0, count - 1);
+    if (calc_.size() > rows_.size())
+        calc_.resize(rows_.size());
+    bof_ = eof_ = count == 0;
+    NotifyData();
 }
 
 void TDataSet::SetCurrent(int row)
@@ -672,7 +690,7 @@ void TDataSet::StartInsert(int position)
     }
     modified_ = false;
     if (HasCalcFields())
-        CalculateBuffer(editData_, editCalc_);
+        editCalc_ = CalculateValues(editData_);
     NotifyData();
     DoAfterInsert();
     DoAfterScroll();
@@ -683,7 +701,7 @@ void TDataSet::Edit()
     CheckActive();
     if (state_ == dsEdit || state_ == dsInsert)
         return;
-    if (rows_.empty()) {
+    if (!HasCurrentRow()) {
         Append();
         return;
     }
@@ -759,7 +777,7 @@ void TDataSet::Delete()
         Cancel();
         return;
     }
-    if (rows_.empty())
+    if (!HasCurrentRow())
         DatabaseError(QStringLiteral("Não há registro para esta operação: a lista está vazia."));
     if (!CanModify())
         ReadOnlyDataError();
@@ -773,7 +791,12 @@ void TDataSet::Delete()
     modified_ = false;
     SetState(dsBrowse);
     // The row after the deleted one takes its place: it may still be unread.
-    FetchTo(current_);
+    try {
+        FetchTo(current_);
+    } catch (...) {
+        KeepCurrentInRows();
+        throw;
+    }
     const int count = static_cast<int>(rows_.size());
     SetCurrent(count == 0 ? -1 : std::min(current_, count - 1));
     bof_ = eof_ = count == 0;
@@ -796,12 +819,18 @@ void TDataSet::Refresh()
     };
     const QList<TField *> oldKeyFields = keyFields();
     const int oldRow = current_;
-    const QList<QVariant> oldKey = current_ >= 0 ? RowKey(rows_[current_], oldKeyFields) : QList<QVariant>();
+    const QList<QVariant> oldKey = HasCurrentRow() ? RowKey(rows_[current_], oldKeyFields) : QList<QVariant>();
     moreRows_ = true;
-    InternalRefresh();
-    BindFields();
-    FetchTo(FetchBlock - 1);
     calc_.clear();
+    try {
+        InternalRefresh();
+        BindFields();
+        FetchTo(FetchBlock - 1);
+    } catch (...) {
+        // The rows may be gone or only partly read again.
+        KeepCurrentInRows();
+        throw;
+    }
     int row = oldKey.isEmpty() ? -1 : FindRow(oldKeyFields, oldKey);
     if (row < 0 && !rows_.empty())
         row = std::clamp(oldRow, 0, static_cast<int>(rows_.size()) - 1);

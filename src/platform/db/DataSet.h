@@ -230,13 +230,17 @@ private:
     // Brings rows read after the fields were bound into the form of their fields.
     void ConvertRows(size_t from) const;
     void CalculateRow(int row);
-    void CalculateBuffer(TRecordValues &data, TRecordValues &calc);
+    // The calculated values of a record's data.
+    TRecordValues CalculateValues(TRecordValues data);
     void ComputeLookups();
     bool HasCalcFields() const { return calcCount_ > 0; }
     void CheckRequiredFields();
     void SetState(TDataSetState state);
     void NotifyData(TField *field = nullptr);
     void SetCurrent(int row);
+    bool HasCurrentRow() const { return current_ >= 0 && current_ < static_cast<int>(rows_.size()); }
+    // After a failure that took rows away: the current record among the rows that are left.
+    void KeepCurrentInRows();
     void StartInsert(int position);
     // A key value of a search, converted once for every row it is compared with.
     struct SearchKey;

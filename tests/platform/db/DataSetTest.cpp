@@ -37,6 +37,25 @@ struct Stock {
     TDataSet ds;
 };
 
+// A result of texts "n" read in blocks that breaks while reading its second block, after
+// `rowsBeforeBreak` rows of it.
+class BreakingResult : public TDataSet {
+public:
+    int rowsBeforeBreak = 10;
+
+protected:
+    void InternalOpen() override { SetFieldDefs({TFieldDef{QStringLiteral("Ativo"), TField::ftString, 1}}); }
+    int FetchRows(int count) override
+    {
+        const bool second = !Rows().empty();
+        for (int i = 0; i < (second ? rowsBeforeBreak : count); ++i)
+            Rows().push_back(TRecordValues{QStringLiteral("n")});
+        if (second)
+            DatabaseError(QStringLiteral("connection lost"));
+        return count;
+    }
+};
+
 } // namespace
 
 TEST(DataSet, NavigationFollowsTheClassLibrarysBofAndEof)
@@ -523,4 +542,37 @@ TEST(DataSet, DateTextsOfDatabasesAndOfTheLocaleAreRead)
     double days = 0;
     ASSERT_TRUE(TextToDays(QStringLiteral("2024-01-31 10:11:12.5"), days));
     EXPECT_EQ(DaysToDateTime(days), QDateTime(QDate(2024, 1, 31), QTime(10, 11, 12, 500)));
+}
+
+// Rows read before a read fails are kept in the form of their fields (a Boolean field on a
+// text column reads "n" as False).
+TEST(DataSet, RowsReadBeforeAFailedReadHoldTheirFieldsForm)
+{
+    BreakingResult ds;
+    auto *ativo = new TBooleanField(&ds);
+    ativo->setFieldName(QStringLiteral("Ativo"));
+    ativo->setDataSet(&ds);
+    ds.Open();
+    EXPECT_FALSE(ativo->AsBoolean());
+    EXPECT_EQ(errorOf([&] { ds.RecordCount(); }), QStringLiteral("connection lost"));
+    ASSERT_EQ(ds.RowsRead(), 266);
+    EXPECT_FALSE(ds.MoreRows());
+    TDataSet::RowScope row(&ds, 260);
+    EXPECT_FALSE(ativo->AsBoolean());
+}
+
+// A delete whose next row fails to read leaves the current record on the last row there is.
+TEST(DataSet, ADeleteWhoseNextRowFailsToReadStaysAmongTheRows)
+{
+    BreakingResult ds;
+    ds.rowsBeforeBreak = 0;
+    ds.Open();
+    ds.setRecNo(256);
+    ASSERT_EQ(ds.RowsRead(), 256);
+    EXPECT_EQ(errorOf([&] { ds.Delete(); }), QStringLiteral("connection lost"));
+    EXPECT_EQ(ds.RowsRead(), 255);
+    EXPECT_EQ(ds.RecNo(), 255);
+    EXPECT_FALSE(ds.Eof());
+    ds.Edit();
+    EXPECT_EQ(ds.State(), TDataSet::dsEdit);
 }

@@ -502,6 +502,51 @@ TEST_P(SqlDataSetTest, RefreshReadsAgainAndStaysOnTheRecord)
     EXPECT_EQ(q->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Nova"));
 }
 
+// A refresh that fails (its table is gone) leaves no current record beyond the rows, and what
+// is asked next is refused in words.
+TEST_P(SqlDataSetTest, AFailedRefreshLeavesNoRecordBeyondTheRows)
+{
+    auto q = query(QStringLiteral("select * from merc order by id"));
+    q->Open();
+    q->Last();
+    ASSERT_EQ(q->RecNo(), 3);
+    db.exec(QStringLiteral("drop table merc"));
+    EXPECT_NE(errorOf([&] { q->Refresh(); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(q->RecNo(), 0);
+    EXPECT_TRUE(q->Bof());
+    EXPECT_TRUE(q->Eof());
+    EXPECT_NE(errorOf([&] { q->Refresh(); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(errorOf([&] { q->Edit(); }),
+              QStringLiteral("Estes dados são somente para consulta: não podem ser alterados."));
+    EXPECT_EQ(errorOf([&] { q->Delete(); }),
+              QStringLiteral("Não há registro para esta operação: a lista está vazia."));
+}
+
+// Calculated fields whose handler reads the whole result (a count) while the first row is
+// being calculated: the row's values stay readable and the calculated value lands on its row.
+TEST_P(SqlDataSetTest, CalculatedFieldsMayReadTheirOwnResultOn)
+{
+    fillMany(300);
+    auto q = query(QStringLiteral("select id, nome from muitos order by id"));
+    auto *nome = new TStringField(q.get());
+    nome->setFieldName(QStringLiteral("nome"));
+    nome->setDataSet(q.get());
+    auto *label = new TStringField(q.get());
+    label->setFieldName(QStringLiteral("Rotulo"));
+    label->setFieldKind(TField::fkCalculated);
+    label->setDataSet(q.get());
+    q->OnCalcFields = [&](TDataSet *d) {
+        const int count = d->RecordCount();
+        label->setAsString(nome->AsString() + u'/' + QString::number(count));
+    };
+    q->Open();
+    EXPECT_EQ(label->AsString(), QStringLiteral("Item 1/300"));
+    q->setRecNo(300);
+    EXPECT_EQ(label->AsString(), QStringLiteral("Item 300/300"));
+    q->First();
+    EXPECT_EQ(label->AsString(), QStringLiteral("Item 1/300"));
+}
+
 TEST_P(SqlDataSetTest, MetadataListsTablesAndColumns)
 {
     db.exec(QStringLiteral("create table cores (codcor varchar(5) primary key, cor varchar(20))"));
