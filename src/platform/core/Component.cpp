@@ -14,13 +14,6 @@ namespace kv {
 namespace {
 const char *const OwnerProperty = "kvOwner";
 
-// Forms whose close query is running (its question may be on screen).
-QList<const TForm *> &formsAskingToClose()
-{
-    static QList<const TForm *> forms;
-    return forms;
-}
-
 QList<TForm *> &formsInOrder()
 {
     static QList<TForm *> forms;
@@ -198,18 +191,9 @@ bool TForm::event(QEvent *event)
 void TForm::closeEvent(QCloseEvent *event)
 {
     if (OnCloseQuery) {
-        // A close asked for again while the query's question is open (the close box, Escape)
-        // waits for its answer instead of closing the form behind it.
-        if (formsAskingToClose().contains(this)) {
-            event->ignore();
-            return;
-        }
-        formsAskingToClose().append(this);
         bool canClose = true;
         const auto handler = OnCloseQuery;
-        const bool ran = runGuarded([&] { handler(this, canClose); });
-        formsAskingToClose().removeOne(this);
-        if (!ran || !canClose) {
+        if (!runGuarded([&] { handler(this, canClose); }) || !canClose) {
             event->ignore();
             return;
         }

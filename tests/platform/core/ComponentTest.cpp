@@ -147,17 +147,6 @@ TEST(Component, TheCloseQueryMayRefuseAndAnErrorRefusesTooActivationRunsWhileSho
         EXPECT_EQ(sink->messages[0].text, QStringLiteral("x"));
     }
     EXPECT_TRUE(form.isVisible());
-    // A second close while the query asks (the close box under its question) waits for the answer.
-    int queries = 0;
-    form.OnCloseQuery = [&](QObject *, bool &canClose) {
-        ++queries;
-        EXPECT_FALSE(form.close());
-        EXPECT_TRUE(form.isVisible());
-        canClose = false;
-    };
-    form.close();
-    EXPECT_EQ(queries, 1);
-    EXPECT_TRUE(form.isVisible());
     form.OnCloseQuery = [&](QObject *, bool &) {};
     form.close();
     EXPECT_FALSE(form.isVisible());
