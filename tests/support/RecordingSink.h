@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Records every message and beep instead of showing it; confirmations take scripted answers
@@ -19,6 +20,8 @@ public:
     bool show(kv::MessageKind kind, const QString &text) override
     {
         messages.append({kind, text});
+        if (kind == kv::MessageKind::Confirmation && whileAsking)
+            whileAsking();
         if (kind != kv::MessageKind::Confirmation || answers.isEmpty())
             return false;
         return answers.takeFirst();
@@ -27,6 +30,8 @@ public:
     kv::Answer ask(const QString &text) override
     {
         messages.append({kv::MessageKind::Confirmation, text});
+        if (whileAsking)
+            whileAsking();
         return choices.isEmpty() ? kv::Answer::No : choices.takeFirst();
     }
     void beep(kv::BeepKind kind) override { beeps.append(kind); }
@@ -35,6 +40,8 @@ public:
     QList<kv::BeepKind> beeps;
     QList<bool> answers;
     QList<kv::Answer> choices;
+    // What the user does while a question is open, before it takes its scripted answer.
+    std::function<void()> whileAsking;
 };
 
 // Installs a RecordingSink for a scope and puts the previous sink back afterwards.

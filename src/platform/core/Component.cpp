@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMetaClassInfo>
+#include <QScopedValueRollback>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -26,6 +28,24 @@ class KeyPreviewFilter : public QObject {
 public:
     explicit KeyPreviewFilter(TForm *form) : QObject(form), form_(form) {}
     bool eventFilter(QObject *watched, QEvent *event) override { return form_->previewKey(watched, event); }
+
+private:
+    TForm *form_;
+};
+
+// Refuses the window system's close of a form while its close query runs. Qt takes a close box
+// that arrives for a widget already closing as done without asking the widget again, which hid
+// the form behind the query's question and lost its data: the form's native window sees it first.
+class CloseQueryGuard : public QObject {
+public:
+    explicit CloseQueryGuard(TForm *form) : QObject(form), form_(form) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !form_->askingToClose_)
+            return false;
+        event->ignore();
+        return true;
+    }
 
 private:
     TForm *form_;
@@ -191,8 +211,15 @@ bool TForm::event(QEvent *event)
 void TForm::closeEvent(QCloseEvent *event)
 {
     if (OnCloseQuery) {
+        if (!closeQueryGuard_)
+            closeQueryGuard_ = new CloseQueryGuard(this);
+        // Installed again on each query: the native window may be a new one (a second install
+        // on the same window is a no-op).
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(closeQueryGuard_);
         bool canClose = true;
         const auto handler = OnCloseQuery;
+        const QScopedValueRollback asking(askingToClose_, true);
         if (!runGuarded([&] { handler(this, canClose); }) || !canClose) {
             event->ignore();
             return;

@@ -120,7 +120,12 @@ private:
     QHash<QObject *, QString> indexedName_;
     QSet<const QObject *> own_;
     friend class KeyPreviewFilter;
+    friend class CloseQueryGuard;
     bool previewKey(QObject *watched, QEvent *event);
+    // Set while OnCloseQuery runs: its question may be on screen, and the window system's close
+    // (the close box) must wait for the answer.
+    bool askingToClose_ = false;
+    QPointer<QObject> closeQueryGuard_;
     bool keyPreview_ = false;
     QPointer<QObject> keyPreviewFilter_;
     const QEvent *previewed_ = nullptr;

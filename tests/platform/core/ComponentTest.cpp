@@ -5,7 +5,9 @@
 #include "support/RecordingSink.h"
 #include "support/ScopedFormatSettings.h"
 
+#include <QCloseEvent>
 #include <QPointer>
+#include <QWindow>
 #include <QTest>
 
 #include <optional>
@@ -150,6 +152,39 @@ TEST(Component, TheCloseQueryMayRefuseAndAnErrorRefusesTooActivationRunsWhileSho
     form.OnCloseQuery = [&](QObject *, bool &) {};
     form.close();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST(Component, TheCloseBoxUnderTheCloseQuestionWaitsForItsAnswer)
+{
+    for (const bool answerCloses : {false, true}) {
+        SCOPED_TRACE(answerCloses ? "the answer closes" : "the answer keeps the form");
+        TForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        int queries = 0;
+        form.OnCloseQuery = [&](QObject *, bool &canClose) {
+            ++queries;
+            // The window system's close, as the close box sends it while the question is open.
+            QCloseEvent closeBox;
+            QCoreApplication::sendEvent(form.windowHandle(), &closeBox);
+            EXPECT_FALSE(closeBox.isAccepted());
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_TRUE(form.windowHandle()->isVisible());
+            canClose = answerCloses;
+        };
+        form.close();
+        EXPECT_EQ(queries, 1);
+        EXPECT_EQ(form.isVisible(), !answerCloses);
+        EXPECT_EQ(form.windowHandle() && form.windowHandle()->isVisible(), !answerCloses);
+        // Without a question running, the close box asks as always.
+        if (!answerCloses) {
+            form.OnCloseQuery = [&](QObject *, bool &) { ++queries; };
+            QCloseEvent closeBox;
+            QCoreApplication::sendEvent(form.windowHandle(), &closeBox);
+            EXPECT_EQ(queries, 2);
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
 }
 
 TEST(ClassRegistry, CreatesRegisteredClassesByNameWithoutCase)
