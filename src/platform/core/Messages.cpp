@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/TextCodec.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -39,27 +40,53 @@ std::shared_ptr<MessageSink> setMessageSink(std::shared_ptr<MessageSink> sink)
     return previous;
 }
 
+namespace {
+
+// The window a box belongs to: the modal window on top, else the active one.
+QWidget *boxParent()
+{
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+}
+
+// Shows a box whose buttons speak the program's language, whatever translations of Qt are
+// installed; returns the button pressed.
+QMessageBox::StandardButton execBox(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, boxParent());
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char *text;
+    } captions[] = {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}, {QMessageBox::Cancel, "Cancelar"},
+                    {QMessageBox::Ok, "OK"}};
+    for (const auto &caption : captions)
+        if (QAbstractButton *button = box.button(caption.button))
+            button->setText(QString::fromUtf8(caption.text));
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
+} // namespace
+
 bool DialogMessageSink::show(MessageKind kind, const QString &text)
 {
     // Without a widget application (no display for one) a box cannot be shown.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return StderrMessageSink().show(kind, text);
-    QWidget *parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    const QString title = QApplication::applicationDisplayName();
     switch (kind) {
     case MessageKind::Information:
-        QMessageBox::information(parent, title, text);
+        execBox(QMessageBox::Information, text, QMessageBox::Ok);
         return false;
     case MessageKind::Error:
-        QMessageBox::critical(parent, title, text);
+        execBox(QMessageBox::Critical, text, QMessageBox::Ok);
         return false;
     case MessageKind::Warning:
-        QMessageBox::warning(parent, title, text);
+        execBox(QMessageBox::Warning, text, QMessageBox::Ok);
         return false;
     case MessageKind::Confirmation:
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return execBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     return false;
 }
@@ -68,10 +95,8 @@ Answer DialogMessageSink::ask(const QString &text)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return MessageSink::ask(text);
-    QWidget *parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    switch (QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
-                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    switch (execBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QMessageBox::Yes)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
