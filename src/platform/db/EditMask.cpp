@@ -111,9 +111,58 @@ QString TEditMask::Stored(const QString &displayed) const
     return out;
 }
 
+int TEditMask::TypingEnd(const QString &displayed) const
+{
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < displayed.size(); ++i) {
+        const bool literal = i < literal_.size() && literal_[i];
+        if (!literal && displayed.at(i) != blank_)
+            end = i + 1;
+    }
+    while (end < displayed.size() && end < literal_.size() && literal_[end])
+        ++end;
+    return static_cast<int>(end);
+}
+
+namespace {
+
+// Keeps a masked line edit's cursor from standing in the blanks past the typed text.
+class TypedTextCursor : public QObject {
+public:
+    static constexpr const char *Name = "kvTypedTextCursor";
+    explicit TypedTextCursor(QLineEdit *edit) : QObject(edit), edit_(edit)
+    {
+        setObjectName(QLatin1String(Name));
+        connect(edit, &QLineEdit::cursorPositionChanged, this, &TypedTextCursor::clamp);
+    }
+    void setMask(const QString &mask) { mask_ = TEditMask(mask); }
+
+private:
+    void clamp()
+    {
+        if (edit_->inputMask().isEmpty() || mask_.InputMask().isEmpty() || edit_->hasSelectedText())
+            return;
+        const int end = mask_.TypingEnd(edit_->displayText());
+        if (edit_->cursorPosition() > end)
+            edit_->setCursorPosition(end);
+    }
+
+    QLineEdit *edit_;
+    TEditMask mask_{QString()};
+};
+
+} // namespace
+
 void ApplyFieldLimits(QLineEdit *edit, const TField *field)
 {
-    const QString mask = field ? TEditMask(field->EditMask()).InputMask() : QString();
+    const QString editMask = field ? field->EditMask() : QString();
+    const QString mask = TEditMask(editMask).InputMask();
+    auto *cursor = dynamic_cast<TypedTextCursor *>(
+        edit->findChild<QObject *>(QLatin1String(TypedTextCursor::Name), Qt::FindDirectChildrenOnly));
+    if (!mask.isEmpty() && !cursor)
+        cursor = new TypedTextCursor(edit);
+    if (cursor)
+        cursor->setMask(editMask);
     if (edit->inputMask() != mask)
         edit->setInputMask(mask);
     if (!mask.isEmpty())

@@ -24,6 +24,10 @@ public:
     // The value that a line edit showing `displayed` under this mask stores: blank positions as
     // spaces, literals only when they are saved, no trailing spaces; empty when nothing is typed.
     QString Stored(const QString &displayed) const;
+    // Where typing goes on in a line edit showing `displayed` under this mask: after the last
+    // typed character and the literals that follow it (the first position past the leading
+    // literals when nothing is typed).
+    int TypingEnd(const QString &displayed) const;
 
 private:
     QString inputMask_;
@@ -35,7 +39,8 @@ private:
 };
 
 // Puts the field's limits on a line edit: its mask, else the size of a text field as the maximum
-// length (none for other fields).
+// length (none for other fields). Under a mask the cursor stays within the typed text, so that
+// a click into the blanks does not leave blanks before what is typed next.
 void ApplyFieldLimits(QLineEdit *edit, const TField *field);
 // The size of a text field as the line edit's maximum length; no limit for other fields.
 void ApplyFieldLength(QLineEdit *edit, const TField *field);

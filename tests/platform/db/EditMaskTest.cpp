@@ -1,5 +1,9 @@
 #include "platform/db/EditMask.h"
 
+#include "platform/db/DataSet.h"
+#include "platform/db/DbControls.h"
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -60,4 +64,66 @@ TEST(EditMask, BecomesQtsInputMaskNotation)
     EXPECT_TRUE(TEditMask(QStringLiteral("00;1;_")).SaveLiterals());
     EXPECT_TRUE(TEditMask(QStringLiteral("00")).SaveLiterals());
     EXPECT_TRUE(TEditMask(QString()).InputMask().isEmpty());
+}
+
+TEST(EditMask, TypingGoesOnAfterTheTypedTextAndTheLiteralsThatFollowIt)
+{
+    struct Case {
+        const char *mask;
+        const char *typed;
+        int end;
+    };
+    const Case cases[] = {
+        {">cccccc;0; ", "", 0},
+        {">cccccc;0; ", "ab", 2},
+        {"00/00/0000;1;_", "", 0},
+        {"00/00/0000;1;_", "12", 3},
+        {"00/00/0000;1;_", "123", 4},
+        {"!(00) 0000;1;_", "", 1},
+        {"!(00) 0000;1;_", "11", 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " / " + c.typed);
+        const TEditMask mask{QString::fromUtf8(c.mask)};
+        QLineEdit edit;
+        edit.setInputMask(mask.InputMask());
+        edit.setCursorPosition(0);
+        QTest::keyClicks(&edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(mask.TypingEnd(edit.displayText()), c.end);
+    }
+}
+
+// A clerk clicks into the blanks of a masked edit and types: the text starts where typing goes on,
+// never after blanks that the field would store.
+TEST(EditMask, AClickIntoTheBlanksOfAMaskedEditLeavesNoLeadingBlanks)
+{
+    TDataSet ds;
+    ds.AddFieldDef({QStringLiteral("Descricao"), TField::ftString, 12});
+    ds.CreateDefaultFields();
+    ds.FieldByName(QStringLiteral("Descricao"))->setEditMask(QStringLiteral(">cccccccccccc;0; "));
+    ds.Open();
+    ds.Append();
+    TDataSource source;
+    source.setDataSet(&ds);
+    TDBEdit edit;
+    edit.setDataSource(&source);
+    edit.setDataField(QStringLiteral("Descricao"));
+    edit.resize(240, 24);
+    edit.show();
+    QApplication::setActiveWindow(&edit);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    const QPoint middle(edit.width() / 2, edit.height() / 2);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(edit.cursorPosition(), 0);
+    QTest::keyClicks(&edit, QStringLiteral("abc"));
+    // A second click past the typed text: typing goes on after it.
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 8, middle.y()));
+    EXPECT_EQ(edit.cursorPosition(), 3);
+    QTest::keyClicks(&edit, QStringLiteral("de"));
+    // A click inside the typed text stays where it was clicked.
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(3 + edit.fontMetrics().horizontalAdvance(QStringLiteral("AB")), middle.y()));
+    EXPECT_GT(edit.cursorPosition(), 0);
+    EXPECT_LT(edit.cursorPosition(), 5);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Descricao"))->AsString(), QStringLiteral("ABCDE"));
 }
