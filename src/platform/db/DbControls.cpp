@@ -266,7 +266,8 @@ void TDBEdit::showField()
 
 void TDBEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (isEscape(event)) {
+    // Escape takes back a change; with nothing to take back it goes on to the window.
+    if (isEscape(event) && link_.IsModified()) {
         link_.Reset();
         selectAll();
         event->accept();
@@ -350,7 +351,7 @@ void TDBMemo::showField()
 
 void TDBMemo::keyPressEvent(QKeyEvent *event)
 {
-    if (isEscape(event)) {
+    if (isEscape(event) && link_.IsModified()) {
         link_.Reset();
         event->accept();
         return;
@@ -812,7 +813,7 @@ void TDBDateEdit::PopupCalendar()
 
 void TDBDateEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (isEscape(event)) {
+    if (isEscape(event) && link_.IsModified()) {
         link_.Reset();
         selectAll();
         event->accept();

@@ -1017,6 +1017,11 @@ void TDBGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
         setEditorMode(!editing);
         break;
     case Qt::Key_Escape:
+        // The cell's or the record's edit is taken back; with nothing to take back the key goes
+        // on to the window (which may close on it).
+        if (ds->State() != TDataSet::dsEdit && ds->State() != TDataSet::dsInsert &&
+            (!editing || options_.testFlag(dgAlwaysShowEditor)))
+            return;
         hideEditor();
         ds->Cancel();
         break;
