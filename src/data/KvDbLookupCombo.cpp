@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSet>
+#include <QShowEvent>
 
 namespace kv {
 
@@ -285,9 +286,9 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
               {Variant::string(table_), Variant::boolean(true)});
         for (dictionary->First(); !dictionary->Eof(); dictionary->Next()) {
             const QString field = dictionary->FieldByName(QStringLiteral("Campo"))->AsString();
-            LProcPor->addItem(field);
             columns_.append(field);
             captions_.insert(field.toLower(), dictionary->FieldByName(QStringLiteral("Legenda"))->AsString());
+            LProcPor->addItem(choiceFor(field));
         }
     }
     if (columns_.isEmpty())
@@ -308,10 +309,47 @@ bool TfKvProcRegistroAvancado::Prepare(QObject *component)
     return true;
 }
 
+QString TfKvProcRegistroAvancado::choiceFor(const QString &field) const
+{
+    const QString caption = captions_.value(field.toLower());
+    return caption.isEmpty() ? field : caption;
+}
+
+QString TfKvProcRegistroAvancado::SearchField() const
+{
+    const QString chosen = LProcPor->Text();
+    for (const QString &column : columns_)
+        if (choiceFor(column) == chosen)
+            return column;
+    for (const QString &column : columns_)
+        if (column.compare(chosen, Qt::CaseInsensitive) == 0)
+            return column;
+    return {};
+}
+
+void TfKvProcRegistroAvancado::showEvent(QShowEvent *event)
+{
+    // The stored choice is back (SalvaConf restores it as the window shows): one stored by the
+    // field's own name, as older preference files keep it, shows as the field's caption.
+    TForm::showEvent(event);
+    if (const QString field = SearchField(); !field.isEmpty() && LProcPor->Text() != choiceFor(field))
+        LProcPor->setText(choiceFor(field));
+}
+
+void TfKvProcRegistroAvancado::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        reject();
+        return;
+    }
+    TForm::keyPressEvent(event);
+}
+
 void TfKvProcRegistroAvancado::Search()
 {
-    const QString field = LProcPor->Text();
-    if (!columns_.contains(field))
+    const QString field = SearchField();
+    if (field.isEmpty())
         return;
     // The key comes first, once, also when it is a search field itself.
     QString shown = QStringLiteral("Select ") + CheckedSqlName(this, keyField_);

@@ -138,10 +138,21 @@ public:
     const QString &Restriction() const { return restriction_; }
     QString ColumnList() const { return columns_.join(QStringLiteral(",\n")); }
 
+    // The field that the choice in "Localizar Por" names: the choices are the dictionary's
+    // captions; a field's own name (as older preference files keep it) names it too. Empty when
+    // the text names no search field.
+    QString SearchField() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Escape closes the window without a choice.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The text "Localizar Por" shows for a search field: its caption, else its name.
+    QString choiceFor(const QString &field) const;
+
     QPointer<TKvDbLookupCombo> combo_;
     QPointer<TKvCalcField> calcField_;
     QString table_;

@@ -292,7 +292,8 @@ TEST_P(KvCadCadastroTest, AnUnknownCodeOpensTheSearchAndTheChoiceFillsIt)
     EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
     const auto shown = onSearchWindow([](TfKvProcRegistroAvancado &w) {
         EXPECT_EQ(w.Table(), QStringLiteral("grupos"));
-        w.LProcPor->setCurrentIndex(w.LProcPor->findText(QStringLiteral("nome")));
+        // The search fields under the dictionary's captions.
+        w.LProcPor->setCurrentIndex(w.LProcPor->findText(QStringLiteral("Nome do grupo")));
         w.EValorBusca->setText(QStringLiteral("Cal"));
         ASSERT_EQ(w.Busca->RecordCount(), 1);
         w.Choose();

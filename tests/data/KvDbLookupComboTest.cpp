@@ -327,3 +327,57 @@ TEST(KvDbLookupCombo, IsRegisteredWithItsMenu)
 }
 
 KV_ON_EVERY_ENGINE(KvDbLookupComboTest);
+
+// "Localizar Por" names the search fields as the clerk knows them; a preference stored under a
+// field's own name still chooses it.
+TEST_P(KvDbLookupComboTest, TheSearchFieldsAreOfferedUnderTheDictionarysCaptions)
+{
+    db.exec(QStringLiteral("update Campos set Legenda = ? where Campo = 'nome'"), {QStringLiteral("Nome do grupo")});
+    ScopedWindowsDir windows;
+    TKvPathManager paths;
+    paths.setVerificarVersao(false);
+    paths.setApName(QStringLiteral("Kv_Tovo"));
+    hub.setPathManager(&paths);
+    writeBytes(paths.ConfDir() + QStringLiteral("/BuscaPreferences.ini"),
+               QByteArrayLiteral("[BuscaAvancadagrupos]\nLProcPor_Text=nome\n"));
+    TfKvProcRegistroAvancado w;
+    ASSERT_TRUE(w.Prepare(combo));
+    w.show();
+    // A field without a caption keeps its name.
+    EXPECT_EQ(w.LProcPor->Items(), (QStringList{QStringLiteral("codgrupo"), QStringLiteral("Nome do grupo")}));
+    EXPECT_EQ(w.LProcPor->Text(), QStringLiteral("Nome do grupo"));
+    EXPECT_EQ(w.SearchField(), QStringLiteral("nome"));
+    w.EValorBusca->setText(QStringLiteral("ssó"));
+    ASSERT_EQ(w.Busca->RecordCount(), 1);
+    EXPECT_EQ(w.Busca->FieldByName(QStringLiteral("codgrupo"))->AsString(), QStringLiteral("ACE"));
+    w.LProcPor->setCurrentIndex(0);
+    EXPECT_EQ(w.SearchField(), QStringLiteral("codgrupo"));
+    w.Search();
+    EXPECT_EQ(w.Busca->RecordCount(), 0);
+    w.reject();
+    EXPECT_EQ(IniFile(paths.ConfDir() + QStringLiteral("/BuscaPreferences.ini"))
+                  .readString(QStringLiteral("BuscaAvancadagrupos"), QStringLiteral("LProcPor_Text")),
+              QStringLiteral("codgrupo"));
+    EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
+}
+
+// Escape closes the search without a choice, from the typed value or from the rows.
+TEST_P(KvDbLookupComboTest, EscapeClosesTheSearchWithoutAChoice)
+{
+    form.LoadedAll();
+    for (const bool fromRows : {false, true}) {
+        SCOPED_TRACE(fromRows ? "rows" : "value");
+        const auto shown = onSearchWindow([&](TfKvProcRegistroAvancado &w) {
+            w.EValorBusca->setText(QStringLiteral("ca"));
+            QWidget *focused = fromRows ? static_cast<QWidget *>(w.GridBusca) : w.EValorBusca;
+            focused->setFocus();
+            QTest::keyClick(focused, Qt::Key_Escape);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(w.result(), QDialog::Rejected);
+        });
+        QTest::keyClick(combo, Qt::Key_F3);
+        EXPECT_TRUE(*shown);
+        EXPECT_TRUE(combo->Value().isEmpty());
+    }
+    EXPECT_TRUE(sink->messages.isEmpty()) << messages().join(u'\n').toStdString();
+}
