@@ -6,6 +6,7 @@
 #include "shared/KvRoutines.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <sodium.h>
 
@@ -287,6 +288,17 @@ TKvUserForms::TKvUserForms(TKvUser *user, QWidget *parent) : TForm(parent), user
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setKeyPreview(true);
     setFixedSize(300, 150);
+    // Centred on the nearest window the user sees: the form checked is not shown yet when its
+    // rights are refused, and Qt would centre on its unplaced frame.
+    QWidget *over = parent ? parent->window() : nullptr;
+    while (over && !over->isVisible())
+        over = over->parentWidget() ? over->parentWidget()->window() : nullptr;
+    const QScreen *where = screen();
+    if (over || where) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(over ? over->frameGeometry().center() : where->availableGeometry().center());
+        move(frame.topLeft());
+    }
     QFont large = font();
     large.setPixelSize(16);
     setFont(large);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 
@@ -92,6 +93,28 @@ TEST(KvUserForms, AsksForTheAdministratorWithThePasswordHiddenBehindHashes)
     RegisterKvUser();
     TForm form;
     EXPECT_NE(qobject_cast<TKvUser *>(CreateComponent(QStringLiteral("TKVUSER"), &form, &form)), nullptr);
+}
+
+TEST(KvUserForms, StandsCentredOnTheWindowTheUserSeesOrOnTheScreen)
+{
+    // The form being checked is not shown yet; its parent, the main window, is.
+    TForm main;
+    main.setGeometry(40, 60, 500, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    TForm checked(&main);
+    checked.resize(200, 100);
+    {
+        TKvUserForms window(nullptr, &checked);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_LE((window.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 8);
+    }
+    main.hide();
+    TKvUserForms window(nullptr, &checked);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_LE((window.frameGeometry().center() - window.screen()->availableGeometry().center()).manhattanLength(), 8);
 }
 
 // ---- Module rights --------------------------------------------------------------------------
