@@ -132,6 +132,13 @@ void ensureOrders(TDbConnection &connection)
         connection.ExecuteDirect(QStringLiteral("insert into itenspedido values ") + QString::fromUtf8(item));
 }
 
+// Prices show with two decimals.
+void showsMoney(TDataSet *dataSet)
+{
+    if (TField *price = dataSet->FindField(QStringLiteral("preco")))
+        price->setDisplayFormat(QStringLiteral("#,##0.00"));
+}
+
 TTable *demoTable(TForm &form, const QString &name, const QString &table, const QString &index = {})
 {
     auto *t = form.create<TTable>(name);
@@ -234,7 +241,10 @@ std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow)
     // Items posted or deleted in the work copy since it was loaded or saved.
     auto itemsChanged = std::make_shared<bool>(false);
     items->AfterPost = items->AfterDelete = [itemsChanged](TDataSet *) { *itemsChanged = true; };
-    items->AfterOpen = [itemsChanged](TDataSet *) { *itemsChanged = false; };
+    items->AfterOpen = [itemsChanged](TDataSet *ds) {
+        *itemsChanged = false;
+        showsMoney(ds);
+    };
     auto modified = [orders, items, itemsChanged] {
         return *itemsChanged || orders->State() == TDataSet::dsEdit ||
                orders->State() == TDataSet::dsInsert || items->State() == TDataSet::dsEdit ||
@@ -363,10 +373,13 @@ std::unique_ptr<TForm> CreateDemoFormsWindow(int merchandiseRows)
     merc->setKvDataCenter(hub);
     merc->setSQLText(QStringLiteral("select codigo, descricao, codgrupo, grupo, preco, ativo, promocao from "
                                     "mercadorias order by codigo"));
-    // Money shows with two decimals; the fields are made anew at each opening (re-ordering opens).
-    merc->AfterOpen = [](TDataSet *ds) {
-        if (TField *price = ds->FindField(QStringLiteral("preco")))
-            price->setDisplayFormat(QStringLiteral("#,##0.00"));
+    // Money shows with two decimals, and the grid's editor shapes what is typed with the
+    // dictionary's masks, as the maintenance window's edits do; the fields are made anew at each
+    // opening (re-ordering opens).
+    merc->AfterOpen = [masks = MerchandiseEditMasks(*connection)](TDataSet *ds) {
+        showsMoney(ds);
+        for (TField *field : ds->Fields())
+            field->setEditMask(masks.value(field->FieldName().toLower()));
     };
     auto *source = form->create<TDataSource>(QStringLiteral("DsMercadorias"));
     source->setDataSet(merc);

@@ -6,8 +6,10 @@
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbLookupCombo.h"
+#include "data/KvLookupData.h"
 #include "data/KvQuery.h"
 #include "platform/core/Controls.h"
+#include "platform/db/Bde.h"
 
 #include <QMap>
 
@@ -91,6 +93,20 @@ TLabel *caption(TForm &form, const QString &name, const QString &text, int left,
 
 } // namespace
 
+QHash<QString, QString> MerchandiseEditMasks(TKvConnection &connection)
+{
+    ensureDictionary(connection);
+    TSqlQuery dictionary;
+    dictionary.setConnection(&connection);
+    dictionary.setSQLText(QStringLiteral("select Campo, Mascara from Campos where Tabela = 'mercadorias'"));
+    dictionary.Open();
+    QHash<QString, QString> masks;
+    for (; !dictionary.Eof(); dictionary.Next())
+        masks.insert(dictionary.FieldByName(QStringLiteral("Campo"))->AsString().toLower(),
+                     dictionary.FieldByName(QStringLiteral("Mascara"))->AsString());
+    return masks;
+}
+
 std::unique_ptr<TForm> CreateMerchandiseMaintenanceWindow(TKvConnection *connection, QWidget *parent)
 {
     ensureDictionary(*connection);
@@ -164,6 +180,19 @@ std::unique_ptr<TForm> CreateMerchandiseMaintenanceWindow(TKvConnection *connect
     cad->Open();
     // The calculated description shows right of the group's code once the fields exist.
     groupCode->setCriarCalcField(true);
+    // The group's name is kept in each article too (the demo window's list shows it): a code
+    // chosen or typed here writes it, as the demo window's own mapping does.
+    auto *aux = form->create<TQuery>(QStringLiteral("QAuxGrupo"));
+    aux->setDatabaseName(QStringLiteral("Tovo"));
+    auto *groupName = form->create<TKvLookupData>(QStringLiteral("KvLookupGrupo"));
+    groupName->setAuxQuery(aux);
+    groupName->setDataSetDestino(cad);
+    TKvLookupDataItem *mapping = groupName->LookupDataEditor()->Add();
+    mapping->setCampoDestino(QStringLiteral("grupo"));
+    mapping->setCampoResultadoOrigem(QStringLiteral("nome"));
+    mapping->setCampoChaveOrigem(QStringLiteral("codgrupo"));
+    mapping->setTabelaOrigem(QStringLiteral("grupos"));
+    mapping->setCampoBuscaDestino(QStringLiteral("codgrupo"));
     CloseWithEscape(*form, {cad});
     form->LoadedAll();
     return form;

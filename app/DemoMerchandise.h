@@ -2,6 +2,9 @@
 
 #include "platform/core/Component.h"
 
+#include <QHash>
+#include <QString>
+
 #include <memory>
 
 namespace kv {
@@ -14,5 +17,10 @@ class TKvConnection;
 // controls bound to it and a TKvDbLookupCombo for the group with the F3 search. The dictionary's
 // tables and rows are added to the database when missing.
 std::unique_ptr<TForm> CreateMerchandiseMaintenanceWindow(TKvConnection *connection, QWidget *parent = nullptr);
+
+// The edit masks that the demo dictionary gives the merchandise's fields, by field name in lower
+// case, for the windows that edit them outside the maintenance window (the demo window's grid).
+// The dictionary is added to the database when missing.
+QHash<QString, QString> MerchandiseEditMasks(TKvConnection &connection);
 
 } // namespace kv

@@ -17,9 +17,12 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,113 @@ TEST_F(DemoFormsTest, EscapeClosesTheWindowsAfterTheQuestionAboutUnsavedChanges)
     EXPECT_FALSE(demo->isVisible());
 }
 
+// The grid and the customer's edit take Escape only to take back what they edit; otherwise it
+// closes the window.
+TEST_F(DemoFormsTest, EscapeClosesTheOrderWindowFromTheItemGridAndTheCustomersEdit)
+{
+    std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
+    auto open = [&] {
+        std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+        orders->show();
+        orders->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(orders.get()));
+        return orders;
+    };
+    auto texts = [this] {
+        QStringList out;
+        for (const RecordingSink::Message &m : sink->messages)
+            out.append(m.text);
+        return out;
+    };
+    // The window opens in the order's number: leaving it asks whether to start a new order (No).
+    auto focusOn = [this](QWidget *control) {
+        control->setFocus();
+        sink->messages.clear();
+    };
+    auto escape = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); };
+    for (const char *focused : {"GradeItens", "ECliente"}) {
+        SCOPED_TRACE(focused);
+        std::unique_ptr<TForm> orders = open();
+        focusOn(qobject_cast<QWidget *>(orders->FindComponent(QLatin1String(focused))));
+        escape();
+        EXPECT_FALSE(orders->isVisible());
+    }
+    EXPECT_TRUE(sink->messages.isEmpty()) << texts().join(u'|').toStdString();
+
+    // A cell being edited: the first Escape takes the cell back, the second closes.
+    {
+        std::unique_ptr<TForm> orders = open();
+        auto *grid = qobject_cast<TKvDBGrid *>(orders->FindComponent(QStringLiteral("GradeItens")));
+        auto *items = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")));
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns()[i]->FieldName() == QLatin1String("descricao"))
+                grid->setSelectedIndex(i);
+        focusOn(grid);
+        QTest::keyClicks(grid, QStringLiteral("Bota"));
+        ASSERT_TRUE(grid->EditorMode());
+        escape();
+        EXPECT_TRUE(orders->isVisible());
+        EXPECT_EQ(items->State(), TDataSet::dsBrowse);
+        EXPECT_EQ(items->FieldByName(QStringLiteral("descricao"))->AsString(), QStringLiteral("Tênis de corrida"));
+        escape();
+        EXPECT_FALSE(orders->isVisible());
+        EXPECT_TRUE(sink->messages.isEmpty()) << texts().join(u'|').toStdString();
+    }
+
+    // A customer's name being typed: the first Escape takes the text back, the second asks about
+    // the order still being edited.
+    {
+        std::unique_ptr<TForm> orders = open();
+        auto *customer = qobject_cast<QLineEdit *>(orders->FindComponent(QStringLiteral("ECliente")));
+        focusOn(customer);
+        customer->end(false);
+        QTest::keyClicks(customer, QStringLiteral(" Jr."));
+        escape();
+        EXPECT_TRUE(orders->isVisible());
+        EXPECT_EQ(customer->text(), QStringLiteral("Bruno Lima"));
+        EXPECT_TRUE(sink->messages.isEmpty()) << texts().join(u'|').toStdString();
+        sink->choices = {Answer::No};
+        escape();
+        EXPECT_FALSE(orders->isVisible());
+        ASSERT_EQ(sink->messages.size(), 1);
+        EXPECT_EQ(sink->messages[0].text, QStringLiteral("Deseja gravar as alterações ???"));
+    }
+}
+
+// What the clerk types into the merchandise list takes the dictionary's masks, as in the
+// maintenance window.
+TEST_F(DemoFormsTest, TheMerchandiseGridShapesWhatIsTypedWithTheDictionarysMasks)
+{
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *grid = qobject_cast<TKvDBGrid *>(form->FindComponent(QStringLiteral("GradeMerc")));
+    auto *merc = qobject_cast<TKvQuery *>(form->FindComponent(QStringLiteral("QMercadorias")));
+    ASSERT_TRUE(grid && merc);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Case {
+        const char *field;
+        const char *typed;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"descricao", "camisa xadrez", "CAMISA XADREZ"},
+        {"codgrupo", "cal", "CAL"},
+        {"codgrupo", "acess", "ACES"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            if (grid->Columns()[i]->FieldName() == QLatin1String(c.field))
+                grid->setSelectedIndex(i);
+        grid->setFocus();
+        QTest::keyClicks(grid, QString::fromUtf8(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(merc->FieldByName(QLatin1String(c.field))->AsString(), QString::fromUtf8(c.stored));
+        merc->Cancel();
+    }
+}
+
 TEST_F(DemoFormsTest, ChoosingAnotherOrderAsksFirstToSaveTheItemsChanged)
 {
     std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
@@ -326,7 +436,7 @@ TEST_P(DemoFormsEngineTest, TheMaintenanceWindowAddsNumbersLooksUpAndValidatesMe
         auto *w = qobject_cast<TfKvProcRegistroAvancado *>(QApplication::activeModalWidget());
         if (!w)
             return;
-        w->LProcPor->setCurrentIndex(w->LProcPor->findText(QStringLiteral("nome")));
+        w->LProcPor->setCurrentIndex(w->LProcPor->findText(QStringLiteral("Nome do grupo")));
         w->EValorBusca->setText(QStringLiteral("Cal"));
         w->Choose();
     });
@@ -340,8 +450,9 @@ TEST_P(DemoFormsEngineTest, TheMaintenanceWindowAddsNumbersLooksUpAndValidatesMe
     EXPECT_EQ(cad->State(), TDataSet::dsInsert);
     cad->FieldByName(QStringLiteral("preco"))->setAsFloat(199.9);
     cad->Post();
-    EXPECT_EQ(db.rows(QStringLiteral("select codigo, descricao, codgrupo, promocao from mercadorias where codigo = 11")),
-              QStringList{QStringLiteral("11|Jaqueta|CAL|0")});
+    // The group's name goes with its code.
+    EXPECT_EQ(db.rows(QStringLiteral("select codigo, descricao, codgrupo, grupo, promocao from mercadorias where codigo = 11")),
+              QStringList{QString::fromUtf8("11|Jaqueta|CAL|Calçados|0")});
     ASSERT_EQ(sink->messages.size(), 1);
     EXPECT_TRUE(sink->messages[0].text.contains(QLatin1String("menor que")));
 }
@@ -402,6 +513,48 @@ TEST_P(DemoFormsEngineTest, FillsTheMerchandiseUpToTheRowsAskedFor)
     form = openDemo(1500);
     EXPECT_EQ(db.rows(QStringLiteral("select count(*) from mercadorias")), QStringList{QStringLiteral("1500")});
     EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+// The window system's close (the close box) that comes while the question about unsaved items is
+// open waits for its answer: the window and its items stay until the answer says otherwise.
+TEST_P(DemoFormsEngineTest, TheCloseBoxUnderTheSaveQuestionWaitsForTheAnswerAndKeepsTheItems)
+{
+    std::unique_ptr<TForm> demo = openDemo();
+    for (const Answer answer : {Answer::Cancel, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "yes" : "cancel");
+        std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+        auto *items = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")));
+        orders->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(orders.get()));
+        items->Append();
+        items->FieldByName(QStringLiteral("codpedido"))->setAsInteger(2);
+        items->FieldByName(QStringLiteral("item"))->setAsInteger(2);
+        items->FieldByName(QStringLiteral("descricao"))->setAsString(QStringLiteral("Carteira"));
+        items->Post();
+        sink->messages.clear();
+        sink->choices = {answer};
+        int closeBoxes = 0;
+        sink->whileAsking = [&] {
+            ++closeBoxes;
+            QCloseEvent again;
+            QCoreApplication::sendEvent(orders->windowHandle(), &again);
+            EXPECT_FALSE(again.isAccepted());
+            EXPECT_TRUE(orders->isVisible());
+            EXPECT_EQ(items->RecordCount(), 2);
+        };
+        QCloseEvent closeBox;
+        QCoreApplication::sendEvent(orders->windowHandle(), &closeBox);
+        sink->whileAsking = nullptr;
+        EXPECT_EQ(closeBoxes, 1);
+        EXPECT_EQ(sink->messages.size(), 1);
+        const bool saved = answer == Answer::Yes;
+        EXPECT_EQ(orders->isVisible(), !saved);
+        EXPECT_EQ(orders->windowHandle() && orders->windowHandle()->isVisible(), !saved);
+        if (!saved)
+            EXPECT_EQ(items->RecordCount(), 2);
+        EXPECT_EQ(db.rows(QStringLiteral("select count(*) from itenspedido where codpedido = 2")),
+                  QStringList{saved ? QStringLiteral("2") : QStringLiteral("1")});
+    }
 }
 
 KV_ON_EVERY_ENGINE(DemoFormsEngineTest);
