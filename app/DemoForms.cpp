@@ -244,6 +244,9 @@ std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow)
     items->AfterOpen = [itemsChanged](TDataSet *ds) {
         *itemsChanged = false;
         showsMoney(ds);
+        // The description's column leaves the price room in the window's width.
+        if (TField *description = ds->FindField(QStringLiteral("descricao")))
+            description->setDisplayWidth(28);
     };
     auto modified = [orders, items, itemsChanged] {
         return *itemsChanged || orders->State() == TDataSet::dsEdit ||

@@ -205,6 +205,23 @@ TEST_F(DemoFormsTest, EscapeClosesTheWindowsAfterTheQuestionAboutUnsavedChanges)
     EXPECT_FALSE(demo->isVisible());
 }
 
+// The item grid shows every column whole, the price with two decimals.
+TEST_F(DemoFormsTest, TheItemGridShowsEveryColumnAndPricesWithTwoDecimals)
+{
+    std::unique_ptr<TForm> demo = CreateDemoFormsWindow();
+    std::unique_ptr<TForm> orders = CreateDemoOrderWindow(*demo);
+    auto *grid = qobject_cast<TKvDBGrid *>(orders->FindComponent(QStringLiteral("GradeItens")));
+    auto *items = qobject_cast<TDataSet *>(orders->FindComponent(QStringLiteral("TbItens")));
+    ASSERT_TRUE(grid && items);
+    orders->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(orders.get()));
+    EXPECT_EQ(items->FieldByName(QStringLiteral("preco"))->DisplayText(), QStringLiteral("319,50"));
+    const int last = grid->Columns().Count() - 1;
+    ASSERT_EQ(grid->Columns()[last]->FieldName(), QStringLiteral("preco"));
+    EXPECT_LE(grid->CellRect(last, 0).right(), grid->viewport()->width());
+    EXPECT_FALSE(grid->CellRect(last, 0).isEmpty());
+}
+
 // The grid and the customer's edit take Escape only to take back what they edit; otherwise it
 // closes the window.
 TEST_F(DemoFormsTest, EscapeClosesTheOrderWindowFromTheItemGridAndTheCustomersEdit)
