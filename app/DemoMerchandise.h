@@ -14,7 +14,8 @@ class TKvConnection;
 // The demo's merchandise maintenance window (za-zavevoz --demo-forms, "Manutenção"): a
 // TKvCadCadastro on table "mercadorias" shaped by the demo dictionary (captions, masks, the
 // group's lookup and calculated description, defaults, numbering by the highest code), entry
-// controls bound to it and a TKvDbLookupCombo for the group with the F3 search. The dictionary's
+// controls bound to it, a TKvDbLookupCombo for the group with the F3 search and a TKvLookupData
+// that writes the group's name into "grupo" when its code changes. The dictionary's
 // tables and rows are added to the database when missing.
 std::unique_ptr<TForm> CreateMerchandiseMaintenanceWindow(TKvConnection *connection, QWidget *parent = nullptr);
 

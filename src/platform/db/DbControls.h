@@ -129,7 +129,7 @@ protected:
 };
 
 // Edit of one field: the display text while another control has the focus, the edit text while
-// it has it. Escape brings back the field's value.
+// it has it. Escape brings back the field's value; with nothing changed it goes on to the window.
 class TDBEdit : public QLineEdit, public TFieldDataLinkControl {
     Q_OBJECT
     Q_PROPERTY(kv::TDataSource *DataSource READ DataSource WRITE setDataSource)
