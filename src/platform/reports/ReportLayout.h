@@ -49,7 +49,4 @@ public:
     QImage PageImage(int index, int dotsPerInch) const;
 };
 
-// How many device pixels a millimetre is on the painter's device.
-double DotsPerMm(const QPainter &painter);
-
 } // namespace kv
