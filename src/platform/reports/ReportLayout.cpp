@@ -517,9 +517,10 @@ private:
             }
             RenderedBand here;
             RenderedBand rest;
-            double cut = rendered.height;
+            // Texts, lines, pictures and bars move whole; fills and frames are cut in two.
+            double cut = std::min(rendered.height, room);
             for (const TppPrimitive &p : rendered.primitives)
-                if (p.rect.bottom() > room + 1e-9)
+                if (p.kind != TppPrimitive::Rectangle && p.rect.bottom() > room + 1e-9)
                     cut = std::min(cut, p.rect.top());
             // Nothing of it fits here: on an empty page it is cut at the page's end instead.
             if (cut <= 1e-9) {
@@ -531,6 +532,12 @@ private:
             }
             for (size_t i = 0; i < rendered.primitives.size(); ++i) {
                 TppPrimitive &p = rendered.primitives[i];
+                if (p.kind == TppPrimitive::Rectangle && p.rect.top() < cut - 1e-9 && p.rect.bottom() > cut + 1e-9) {
+                    TppPrimitive upper = p;
+                    upper.rect.setBottom(cut);
+                    here.primitives.push_back(std::move(upper));
+                    p.rect.setTop(cut);
+                }
                 const bool stays = p.rect.top() < cut - 1e-9;
                 RenderedBand &target = stays ? here : rest;
                 for (auto &[index, variable] : rendered.pageCounts)

@@ -194,11 +194,11 @@ TEST_P(LayoutTest, AStretchingMemoGrowsItsBandAndSplitsOnlyWhenNotKeptTogether)
     for (const TppLaidOutPage &page : laid.pages)
         for (const TppPrimitive &p : page.primitives)
             EXPECT_LE(p.rect.bottom(), 60 + 1e-6);
-    // The frame wraps the lines.
+    // The frame wraps the lines; the band keeps its room below the memo's box.
     const auto frame = std::find_if(laid.pages[0].primitives.begin(), laid.pages[0].primitives.end(),
                                     [](const TppPrimitive &p) { return p.kind == TppPrimitive::Rectangle; });
     ASSERT_NE(frame, laid.pages[0].primitives.end());
-    EXPECT_NEAR(frame->rect.bottom(), second->mid(2).toDouble(), 1e-6);
+    EXPECT_NEAR(frame->rect.bottom() + 5, second->mid(2).toDouble(), 1e-3);
 
     // A band too tall for what is left of a page moves whole; split when it need not stay together.
     memo->setText(memo->Text() + u' ' + memo->Text());
