@@ -6,7 +6,9 @@
 
 #include "support/TestDatabases.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 
 using namespace kv;
 
@@ -340,6 +342,52 @@ TEST_P(LayoutTest, PagesPaintTheSameOnImagesOfAnyResolution)
         EXPECT_EQ(image.pixelColor(qRound(50 * dotsPerMm), qRound(4 * dotsPerMm)), QColor(Qt::red)) << dpi;
         EXPECT_EQ(image.pixelColor(qRound(5 * dotsPerMm), qRound(4 * dotsPerMm)), QColor(Qt::white)) << dpi;
         EXPECT_EQ(image.pixelColor(qRound(10 * dotsPerMm), qRound(4 * dotsPerMm)), QColor(Qt::black)) << dpi;
+    }
+}
+
+TEST_P(LayoutTest, PicturesComeFromFilesOrPictureFieldsFittedIntoTheirBox)
+{
+    db.exec(QStringLiteral("create table fotos (id integer primary key, foto blob)"));
+    QImage tall(20, 40, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(tall.save(&buffer, "PNG"));
+    db.exec(QStringLiteral("insert into fotos values (1, ?)"), {png});
+    db.exec(QStringLiteral("insert into fotos values (2, null)"));
+    query.Close();
+    query.setSQLText(QStringLiteral("select * from fotos order by id"));
+    query.Open();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(tall.save(file));
+
+    TppBand *detail = band<TppDetailBand>(20);
+    auto *fromField = item<TppImage>(detail, 0, 40);
+    fromField->setDataField(QStringLiteral("foto"));
+    fromField->setHeight(20);
+    auto *fromFile = item<TppImage>(detail, 50, 40);
+    fromFile->setFileName(file);
+    fromFile->setKeepAspect(false);
+    fromFile->setHeight(20);
+    const TppLaidOutReport laid = report.Layout();
+    QList<QRectF> placed;
+    for (const TppPrimitive &p : laid.pages[0].primitives)
+        if (p.kind == TppPrimitive::Image) {
+            placed.append(p.rect);
+            EXPECT_EQ(p.image.pixelColor(0, 0), QColor(Qt::blue));
+        }
+    // Record 1: the field's picture centred at its aspect (10 x 20 mm) and the file's stretched;
+    // record 2 has no picture in its field.
+    EXPECT_EQ(placed, QList<QRectF>({QRectF(15, 0, 10, 20), QRectF(50, 0, 40, 20), QRectF(50, 20, 40, 20)}));
+
+    fromFile->setFileName(folder.filePath(QStringLiteral("sumiu.png")));
+    try {
+        report.Layout();
+        ADD_FAILURE() << "laid out";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("sumiu.png"))) << e.message().toStdString();
     }
 }
 
