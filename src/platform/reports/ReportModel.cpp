@@ -52,8 +52,6 @@ const PaperSize Papers[] = {{"A3", QPageSize::A3},         {"A4", QPageSize::A4}
                             {"Legal", QPageSize::Legal},   {"Executive", QPageSize::Executive},
                             {"Tabloid", QPageSize::Tabloid}};
 const char *const CustomPaper = "Custom";
-// Larger than any sheet a printer takes: a custom size beyond it is a mistake, not a page.
-constexpr double LargestPaperMm = 10000;
 
 } // namespace
 
@@ -65,7 +63,7 @@ bool TppComponent::Accepts(const TppComponent *) const
 void TppComponent::Add(TppComponent *child, int index)
 {
     if (!child || child == this || objects_.contains(child))
-        throw Exception(QStringLiteral("Cannot add the object to %1").arg(QString::fromLatin1(metaObject()->className())));
+        throw Exception(QStringLiteral("Cannot add the object to %1").arg(shortName(metaObject())));
     if (!Accepts(child))
         throw Exception(QStringLiteral("%1 cannot hold %2")
                             .arg(shortName(metaObject()), shortName(child->metaObject())));
@@ -109,7 +107,7 @@ QSizeF TppPage::SizeMm() const
         if (paperName_.compare(QLatin1String(paper.name), Qt::CaseInsensitive) == 0)
             size = QPageSize::size(paper.id, QPageSize::Millimeter);
     if (paperName_.compare(QLatin1String(CustomPaper), Qt::CaseInsensitive) == 0) {
-        if (!(paperWidth_ >= 1 && paperWidth_ <= LargestPaperMm && paperHeight_ >= 1 && paperHeight_ <= LargestPaperMm))
+        if (!(paperWidth_ >= 1 && paperWidth_ <= LargestLengthMm && paperHeight_ >= 1 && paperHeight_ <= LargestLengthMm))
             throw Exception(QStringLiteral("The custom paper %1 x %2 mm is no page size")
                                 .arg(paperWidth_)
                                 .arg(paperHeight_));

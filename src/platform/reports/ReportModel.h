@@ -15,7 +15,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kv {
+
+// Ten metres either way: larger lengths are mistakes, and clamping them keeps every painted
+// coordinate within what paint devices take.
+constexpr double LargestLengthMm = 10000;
+inline double ClampedMm(double mm)
+{
+    return std::isfinite(mm) ? std::clamp(mm, -LargestLengthMm, LargestLengthMm) : 0.0;
+}
+inline double ClampedSizeMm(double mm)
+{
+    return std::max(0.0, ClampedMm(mm));
+}
 
 // Base of every object of a report's model: an ordered list of children that it owns.
 class TppComponent : public QObject {
@@ -62,6 +77,7 @@ class TppPage : public TppComponent {
     Q_PROPERTY(double ColumnSpacing READ ColumnSpacing WRITE setColumnSpacing)
 public:
     enum TppOrientation { poPortrait, poLandscape };
+    static constexpr int MostColumns = 100;
     Q_ENUM(TppOrientation)
 
     Q_INVOKABLE explicit TppPage(QObject *parent = nullptr) : TppComponent(parent) {}
@@ -69,24 +85,24 @@ public:
     QString PaperName() const { return paperName_; }
     void setPaperName(const QString &v) { paperName_ = v; }
     double PaperWidth() const { return paperWidth_; }
-    void setPaperWidth(double v) { paperWidth_ = v; }
+    void setPaperWidth(double v) { paperWidth_ = ClampedSizeMm(v); }
     double PaperHeight() const { return paperHeight_; }
-    void setPaperHeight(double v) { paperHeight_ = v; }
+    void setPaperHeight(double v) { paperHeight_ = ClampedSizeMm(v); }
     TppOrientation Orientation() const { return orientation_; }
     void setOrientation(TppOrientation v) { orientation_ = v; }
     double MarginLeft() const { return marginLeft_; }
-    void setMarginLeft(double v) { marginLeft_ = v; }
+    void setMarginLeft(double v) { marginLeft_ = ClampedSizeMm(v); }
     double MarginTop() const { return marginTop_; }
-    void setMarginTop(double v) { marginTop_ = v; }
+    void setMarginTop(double v) { marginTop_ = ClampedSizeMm(v); }
     double MarginRight() const { return marginRight_; }
-    void setMarginRight(double v) { marginRight_ = v; }
+    void setMarginRight(double v) { marginRight_ = ClampedSizeMm(v); }
     double MarginBottom() const { return marginBottom_; }
-    void setMarginBottom(double v) { marginBottom_ = v; }
+    void setMarginBottom(double v) { marginBottom_ = ClampedSizeMm(v); }
     // At least 1: detail bands are laid out across this many columns.
     int Columns() const { return columns_; }
-    void setColumns(int v) { columns_ = std::max(1, v); }
+    void setColumns(int v) { columns_ = std::clamp(v, 1, MostColumns); }
     double ColumnSpacing() const { return columnSpacing_; }
-    void setColumnSpacing(double v) { columnSpacing_ = v; }
+    void setColumnSpacing(double v) { columnSpacing_ = ClampedSizeMm(v); }
 
     // The sheet in millimetres, turned for landscape. Throws kv::Exception for a paper name that
     // is unknown or a custom size that is no size.
@@ -122,7 +138,7 @@ public:
     QList<TppItem *> Items() const;
 
     double Height() const { return height_; }
-    void setHeight(double v) { height_ = std::max(0.0, v); }
+    void setHeight(double v) { height_ = ClampedSizeMm(v); }
     bool Visible() const { return visible_; }
     void setVisible(bool v) { visible_ = v; }
     // Moved whole to the next page when it does not fit; else a stretched band is split
@@ -248,13 +264,13 @@ public:
     bool Accepts(const TppComponent *) const override { return false; }
 
     double Left() const { return left_; }
-    void setLeft(double v) { left_ = v; }
+    void setLeft(double v) { left_ = ClampedMm(v); }
     double Top() const { return top_; }
-    void setTop(double v) { top_ = v; }
+    void setTop(double v) { top_ = ClampedMm(v); }
     double Width() const { return width_; }
-    void setWidth(double v) { width_ = std::max(0.0, v); }
+    void setWidth(double v) { width_ = ClampedSizeMm(v); }
     double Height() const { return height_; }
-    void setHeight(double v) { height_ = std::max(0.0, v); }
+    void setHeight(double v) { height_ = ClampedSizeMm(v); }
     bool Visible() const { return visible_; }
     void setVisible(bool v) { visible_ = v; }
     // The background; transparent paints nothing.
@@ -262,7 +278,7 @@ public:
     void setColor(const QColor &v) { color_ = v; }
     // A frame around the box; 0 draws none.
     double FrameWidth() const { return frameWidth_; }
-    void setFrameWidth(double v) { frameWidth_ = std::max(0.0, v); }
+    void setFrameWidth(double v) { frameWidth_ = ClampedSizeMm(v); }
     QColor FrameColor() const { return frameColor_; }
     void setFrameColor(const QColor &v) { frameColor_ = v; }
 
@@ -431,7 +447,7 @@ public:
     void setChecksum(bool v) { checksum_ = v; }
     // Wide to narrow elements, for the symbologies that have both.
     double Ratio() const { return ratio_; }
-    void setRatio(double v) { ratio_ = v; }
+    void setRatio(double v) { ratio_ = std::isfinite(v) ? std::clamp(v, 1.0, 10.0) : 2.0; }
     bool ShowText() const { return showText_; }
     void setShowText(bool v) { showText_ = v; }
     QColor BarColor() const { return barColor_; }
@@ -462,7 +478,7 @@ public:
     TppLineDirection Direction() const { return direction_; }
     void setDirection(TppLineDirection v) { direction_ = v; }
     double LineWidth() const { return lineWidth_; }
-    void setLineWidth(double v) { lineWidth_ = std::max(0.0, v); }
+    void setLineWidth(double v) { lineWidth_ = ClampedSizeMm(v); }
     QColor LineColor() const { return lineColor_; }
     void setLineColor(const QColor &v) { lineColor_ = v; }
 
@@ -480,7 +496,7 @@ class TppRectangle : public TppItem {
 public:
     Q_INVOKABLE explicit TppRectangle(QObject *parent = nullptr) : TppItem(parent) {}
     double LineWidth() const { return lineWidth_; }
-    void setLineWidth(double v) { lineWidth_ = std::max(0.0, v); }
+    void setLineWidth(double v) { lineWidth_ = ClampedSizeMm(v); }
     QColor LineColor() const { return lineColor_; }
     void setLineColor(const QColor &v) { lineColor_ = v; }
 

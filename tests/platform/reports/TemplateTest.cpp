@@ -1,6 +1,7 @@
 // Template files: saved and loaded back equal; refused whole, naming the file and the fault.
 #include "platform/core/Exceptions.h"
 #include "platform/reports/Report.h"
+#include "platform/reports/ReportLayout.h"
 
 #include "support/TestFiles.h"
 
@@ -133,6 +134,29 @@ TEST_F(TemplateTest, AFaultyTemplateIsRefusedNamingTheFileAndTheReportStaysAsItW
         EXPECT_EQ(report.Template().FileName(), QStringLiteral(KV_SAMPLE_REPORT)) << c.name;
     }
     EXPECT_THROW(report.Template().LoadFromFile(folder.filePath(QStringLiteral("missing.rtm"))), Exception);
+}
+
+TEST_F(TemplateTest, OutlandishLengthsAreHeldToWhatAPageCanTake)
+{
+    report.Template().LoadFromJson(
+        "{\"format\": \"za-zavevoz report template\", \"version\": 1, \"body\": {\"class\": \"TppTemplateBody\", "
+        "\"objects\": [{\"class\": \"TppPage\", \"properties\": {\"Columns\": 2000000000, \"MarginTop\": -5}}, "
+        "{\"class\": \"TppDetailBand\", \"properties\": {\"Height\": 1e300}, \"objects\": [{\"class\": "
+        "\"TppRectangle\", \"properties\": {\"Left\": -1e300, \"Width\": 1e300, \"Height\": 1e300}}]}]}}",
+        QStringLiteral("enorme.rtm"));
+    TppPage &page = report.Template().Page();
+    EXPECT_EQ(page.Columns(), TppPage::MostColumns);
+    EXPECT_EQ(page.MarginTop(), 0);
+    const TppBand *detail = report.Template().Body().Find<TppDetailBand>();
+    EXPECT_EQ(detail->Height(), LargestLengthMm);
+    const TppItem *rectangle = detail->Items().value(0);
+    EXPECT_EQ(rectangle->Left(), -LargestLengthMm);
+    EXPECT_EQ(rectangle->Height(), LargestLengthMm);
+    // Ten metres of band on A4 pages, painted without trouble.
+    report.Template().Page().setColumns(1);
+    const TppLaidOutReport laid = report.Layout();
+    EXPECT_GT(laid.PageCount(), 30);
+    EXPECT_FALSE(laid.PageImage(laid.PageCount() - 1, 30).isNull());
 }
 
 TEST_F(TemplateTest, SavingIsWholeOrNothing)
