@@ -12,6 +12,7 @@
 #include "platform/db/SqlDataSet.h"
 #include "platform/reports/Report.h"
 #include "platform/reports/ReportLayout.h"
+#include "platform/reports/ReportPreview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,7 +104,7 @@ struct Ours {
 };
 
 // The peer: an HTML table of the same rows in a QTextDocument, printed to a PDF writer.
-void peerPdf(const QString &database, const QString &pdf)
+void peerPdfOn(const QString &database, const QString &pdf)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peer"));
     db.setDatabaseName(database);
@@ -165,6 +166,12 @@ void peerPdf(const QString &database, const QString &pdf)
     db.close();
 }
 
+void peerPdf(const QString &database, const QString &pdf)
+{
+    peerPdfOn(database, pdf);
+    QSqlDatabase::removeDatabase(QStringLiteral("peer"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -194,7 +201,6 @@ int main(int argc, char **argv)
             ours.push_back(millisecondsOf([&] { kv::WritePdfFile(report.layout(), oursPdf); }));
             peer.push_back(millisecondsOf([&] { peerPdf(database, peerPdfFile); }));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("peer"));
         const double o = medianOf(ours);
         const double p = medianOf(peer);
         std::printf("%d records, layout + PDF: ours %.1f ms, QTextDocument HTML table to QPdfWriter %.1f ms, "
