@@ -366,8 +366,13 @@ private:
     {
         breakValues_[g] = breakValue(record_, g);
         groupAggregates_[g].clear();
+        TppBand *header = visible(groups_[g]->Header());
+        // A group's header never stands alone at the foot of a page: it goes on with its first
+        // record. Checked while the group is not yet open, so the new page does not repeat it.
+        if (header && detail_ && pageHasContent() && y_ + header->Height() + detail_->Height() > limit_ + 1e-9)
+            newPage();
         openGroups_[g] = true;
-        if (TppBand *header = visible(groups_[g]->Header()))
+        if (header)
             place(*header);
     }
 
@@ -430,7 +435,7 @@ private:
 
     // --- pages -------------------------------------------------------------------------------
 
-    bool pageHasContent() const { return y_ > contentTop_ + 1e-9; }
+    bool pageHasContent() const { return y_ > contentTop_ + 1e-9 || column_ > 0; }
 
     void startPage()
     {

@@ -169,6 +169,11 @@ TEST_P(LayoutTest, GroupHeadersRepeatOnANewPageOnlyWhenAsked)
     group->setNewPage(true);
     EXPECT_EQ(texts(report.Layout()),
               QList<QStringList>({{"A", "1", "2", "3"}, {"B", "4", "5"}, {"C", "6"}}));
+    // A header with no room for its first record below it goes on to the next page with it.
+    group->setNewPage(false);
+    group->setRepeatHeader(false);
+    header->setHeight(15);
+    EXPECT_EQ(texts(report.Layout()), QList<QStringList>({{"A", "1", "2", "3"}, {"B", "4", "5", "C", "6"}}));
 }
 
 TEST_P(LayoutTest, AStretchingMemoGrowsItsBandAndSplitsOnlyWhenNotKeptTogether)
