@@ -474,6 +474,7 @@ private:
     // --- bands ---------------------------------------------------------------------------------
 
     struct RenderedBand {
+        double designedHeight = 0; // the band's Height, before its memos stretch it
         double height = 0;
         std::vector<TppPrimitive> primitives; // y from the band's top
         std::vector<std::pair<size_t, const TppSystemVariable *>> pageCounts;
@@ -604,6 +605,7 @@ private:
     RenderedBand render(const TppBand &band, double x, double width)
     {
         RenderedBand out;
+        out.designedHeight = band.Height();
         out.height = band.Height();
         if (band.Color().alpha() > 0) {
             TppPrimitive fill;
@@ -743,7 +745,8 @@ private:
         }
         if (!memo.Stretch() || y <= box.bottom())
             return box;
-        out.height = std::max(out.height, y + (out.height - box.bottom() > 0 ? out.height - box.bottom() : 0));
+        // What stood below the memo's box stays below its last line.
+        out.height = std::max(out.height, y + std::max(0.0, out.designedHeight - box.bottom()));
         return QRectF(box.topLeft(), QPointF(box.right(), y));
     }
 
