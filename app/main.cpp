@@ -3,6 +3,7 @@
 #include "BarcodeCommand.h"
 #include "DemoForms.h"
 #include "DemoSettings.h"
+#include "DplPreviewCommand.h"
 #include "FamilyConfiguration.h"
 #include "HostOptions.h"
 #include "LibraryLoader.h"
@@ -34,7 +35,8 @@ struct HostCommand {
 const std::vector<HostCommand> &hostCommands()
 {
     static const std::vector<HostCommand> commands = {{"barcode", kv::runBarcodeCommand},
-                                                             {"set-password", kv::runSetPasswordCommand}};
+                                                             {"set-password", kv::runSetPasswordCommand},
+                                                             {"dpl-preview", kv::runDplPreviewCommand}};
     return commands;
 }
 
@@ -102,6 +104,7 @@ int main(int argc, char **argv)
         std::fputs("\nCommands:\n", stdout);
         std::fputs(kv::barcodeUsage().toLocal8Bit().constData(), stdout);
         std::fputs(kv::setPasswordUsage().toLocal8Bit().constData(), stdout);
+        std::fputs(kv::dplPreviewUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (options.demoForms) {
