@@ -485,13 +485,15 @@ void paintCells(QPainter &painter, const QString &text, int left, int bottom, in
     font.setPixelSize(100);
     const QFontMetrics metrics(font);
     const qreal advance = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    const qreal height = std::max(1, metrics.ascent());
+    const qreal height = std::max(1, metrics.ascent() + metrics.descent());
     painter.setFont(font);
     for (qsizetype i = 0; i < text.size(); ++i) {
         painter.save();
         painter.translate(left + i * (cellWidth + gap), bottom);
         painter.scale(cellWidth / advance, cellHeight / height);
-        painter.drawText(QPointF(0, 0), QString(text[i]));
+        // A character never reaches beyond its cell, as on the printer.
+        painter.setClipRect(QRectF(0, -height, advance, height), Qt::IntersectClip);
+        painter.drawText(QPointF(0, -metrics.descent()), QString(text[i]));
         painter.restore();
     }
 }
@@ -500,6 +502,9 @@ void paintElement(QPainter &painter, const DplElement &e)
 {
     const int w = e.size.width();
     const int h = e.size.height();
+    if (w <= 0 || h <= 0)
+        return;
+    painter.setClipRect(QRect(0, -h, w, h), Qt::IntersectClip);
     switch (e.kind) {
     case DplElement::Text:
         paintCells(painter, e.text, 0, 0, e.cellWidth, e.cellHeight, e.cellGap);

@@ -317,6 +317,8 @@ void TMainBarcode::FormShow()
     if (!SaveSettings)
         Confs->Conf->setActive(false);
     Confs->close();
+    // "Visualizar" follows the printer type as the operator changes it.
+    connect(confs_->CbTipoImpressora, &TComboBox::editTextChanged, this, [this] { UpdatePreviewButton(); });
     UpdatePreviewButton();
 }
 
@@ -433,7 +435,6 @@ void TMainBarcode::BConfigClick()
 {
     if (Confs)
         Confs->exec();
-    UpdatePreviewButton();
 }
 
 void TMainBarcode::UpdatePreviewButton()
