@@ -53,8 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // Drawing is checked on pictures a run can afford.
     if (dots <= 4'000'000) {
-        const QImage picture = kv::RenderDplJob(job);
-        check(!picture.isNull(), "no picture of a readable job");
+        try {
+            const QImage picture = kv::RenderDplJob(job);
+            check(!picture.isNull(), "no picture of a readable job");
+        } catch (const kv::Exception &) {
+            // Forms side by side may still make a picture too large to allocate: refused.
+        }
     }
     return 0;
 }

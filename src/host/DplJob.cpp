@@ -92,9 +92,11 @@ int multiplierOf(QChar c)
     return 0;
 }
 
+// The value of a field of digits; none for an empty field, a non-digit or more digits than any
+// field of the language has.
 std::optional<int> digitsValue(QStringView text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || text.size() > 4)
         return std::nullopt;
     int value = 0;
     for (const QChar c : text) {
@@ -409,7 +411,7 @@ private:
             e.modules = bc::ModulesOf(result.codes, widths, '2');
         } catch (const bc::BarcodeError &error) {
             problem(QStringLiteral("%1 recusa %2: %3")
-                        .arg(QLatin1String(kind->name), quoted(data), QString::fromStdString(error.what())));
+                        .arg(QLatin1String(kind->name), quoted(data), decodeWindows1252(QByteArray(error.what()))));
             return false;
         }
         e.kind = DplElement::Barcode;

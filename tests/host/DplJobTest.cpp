@@ -229,7 +229,8 @@ TEST_F(DplJobTest, RecordsThePictureDoesNotDrawAreListedByLine)
         {"1F00000001000101234567890120", "EAN-13 com dígito verificador errado no registro \u00AB1F0000000100010\u00BB: "
                                          "\u00AB1234567890120\u00BB, esperado 8; a impressora imprime zeros com "
                                          "o dígito esperado"},
-        {"1A000000010001abc\xE7", "Code 39 não representa todos os caracteres de \u00ABabc\u00E7\u00BB"},
+        {"1A0000000100010AB\xE7", "Code 39 não representa todos os caracteres de \u00ABAB\u00E7\u00BB"},
+        {"1A0000000100010\xE7", "Code 39 recusa \u00AB\u00E7\u00BB: TBarcode: no character of <\u00E7> can be encoded as Code39"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -303,7 +304,7 @@ TEST_F(DplJobTest, BoxesAreHollowAndTextCellsFollowTheResidentFontsAndMultiplier
     // A box 1 inch by 0.5 inch with edges of 0.02 inch; font 2 twice as wide and three times as
     // high; at 203 dpi.
     const DplJob parsed = ParseDplJob(
-        job({"\x02L", "1X1100000100010b0100005000020002", "1223000002000200AB", "1011000003000300x", "E"}));
+        job({"\x02L", "1X1100000100010b0100005000020002", "122300002000200AB", "101100003000300x", "E"}));
     ASSERT_EQ(parsed.forms.first().elements.size(), 3);
     const DplElement &box = parsed.forms.first().elements[0];
     const DplElement &text = parsed.forms.first().elements[1];
