@@ -353,6 +353,14 @@ private:
         return static_cast<char>('0' + (10 - sum % 10) % 10);
     }
 
+    // The printer's narrow bar or module, or its wide bar, for a width of 0.
+    int defaultWidth(const BarcodeKind &kind, bool wide) const
+    {
+        if (dpi_ == 300)
+            return wide ? kind.wide300 : kind.narrow300;
+        return wide ? kind.wide203 : kind.narrow203;
+    }
+
     bool readBarcode(DplElement &e, const QString &text, char letter, const QString &data)
     {
         const BarcodeKind *kind = barcodeKind(letter);
@@ -379,24 +387,23 @@ private:
         if (encoded.empty())
             return false;
 
-        // 0 takes the printer's default for the symbology.
-        const bool at300 = dpi_ == 300;
-        int narrow = narrowCode > 0 ? narrowCode : at300 ? kind->narrow300 : kind->narrow203;
-        int wide = wideCode > 0 ? wideCode : at300 ? kind->wide300 : kind->wide203;
-        if (kind->ratioBased && (narrowCode == 0 || wideCode == 0)) {
-            narrow = at300 ? kind->narrow300 : kind->narrow203;
-            wide = at300 ? kind->wide300 : kind->wide203;
-        }
         bc::Widths widths{};
         if (kind->type == bc::bcCodePostNet) {
-            // Bars of 0.02 inch, 0.025 inch apart.
+            // Bars of 0.02 inch, about 0.025 inch apart.
             widths = {{static_cast<int8_t>(dots(2)), static_cast<int8_t>(dots(2) + 1), 0, 0}};
+        } else if (kind->ratioBased) {
+            // Without both widths the printer takes its default ratio.
+            const bool given = narrowCode > 0 && wideCode > 0;
+            const int narrow = std::clamp((given ? narrowCode : defaultWidth(*kind, false)) * dotWidth_, 1, 30);
+            const int wide = std::clamp((given ? wideCode : defaultWidth(*kind, true)) * dotWidth_, 1, 60);
+            widths = {{static_cast<int8_t>(narrow), static_cast<int8_t>(wide), static_cast<int8_t>(wide * 3 / 2),
+                       static_cast<int8_t>(wide * 2)}};
         } else {
-            narrow = std::clamp(narrow * dotWidth_, 1, 30);
-            wide = kind->ratioBased ? std::clamp(wide * dotWidth_, 1, 60) : narrow * 2;
-            widths = {{static_cast<int8_t>(narrow), static_cast<int8_t>(wide),
-                       static_cast<int8_t>(kind->ratioBased ? wide * 3 / 2 : narrow * 3),
-                       static_cast<int8_t>(kind->ratioBased ? wide * 2 : narrow * 4)}};
+            // One module and its multiples.
+            const int module =
+                std::clamp((narrowCode > 0 ? narrowCode : defaultWidth(*kind, false)) * dotWidth_, 1, 30);
+            widths = {{static_cast<int8_t>(module), static_cast<int8_t>(module * 2), static_cast<int8_t>(module * 3),
+                       static_cast<int8_t>(module * 4)}};
         }
         try {
             bc::BarcodeData barcode{kind->type, encoded, false, bc::csmNone};

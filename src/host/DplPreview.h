@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QImage>
+#include <QString>
 
 namespace kv {
 
