@@ -171,8 +171,9 @@ void TConfs::CbTipoImpressoraChange()
         KvDisable({SetPrinter}, true);
         KvDisable({CbPorta, EModDoc, ERowOffset, EColumnOffset}, false);
     } else if (type == TagTemplateType) {
-        KvDisable({CbPorta, EModDoc, ERowOffset, EColumnOffset}, true);
-        KvDisable({SetPrinter}, false);
+        // A template's positions are its own: the offsets move the thermal job only.
+        KvDisable({CbPorta, EModDoc}, true);
+        KvDisable({SetPrinter, ERowOffset, EColumnOffset}, false);
     } else {
         KvDisable({CbPorta, ERowOffset, EColumnOffset}, true);
         KvDisable({SetPrinter, EModDoc}, false);

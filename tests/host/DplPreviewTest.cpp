@@ -37,17 +37,22 @@ protected:
     QList<QByteArray> sent;
 };
 
-TEST_F(DplPreviewTest, ButtonServesTheLabelPrinterTypesOnly)
+TEST_F(DplPreviewTest, ButtonServesTheLabelPrinterTypesAndOffsetsTheThermalJob)
 {
     const struct {
         QString type;
-        bool enabled;
-    } cases[] = {{WindowsPrinterType, false}, {ThermalPrinterType, true}, {QStringLiteral("Zebra"), false},
-                 {TagTemplateType, true}};
+        bool preview;
+        bool offsets;
+    } cases[] = {{WindowsPrinterType, false, false},
+                 {ThermalPrinterType, true, true},
+                 {QStringLiteral("Zebra"), false, true},
+                 {TagTemplateType, true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type.toStdString());
         Confs->CbTipoImpressora->setText(c.type);
-        EXPECT_EQ(dialog->BVisualizar->isEnabled(), c.enabled);
+        EXPECT_EQ(dialog->BVisualizar->isEnabled(), c.preview);
+        EXPECT_EQ(Confs->ERowOffset->isEnabled(), c.offsets);
+        EXPECT_EQ(Confs->EColumnOffset->isEnabled(), c.offsets);
     }
 }
 
