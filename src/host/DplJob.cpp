@@ -306,12 +306,12 @@ private:
         if (bytes.empty() || (digitsOnly && !std::all_of(bytes.begin(), bytes.end(),
                                                          [](char c) { return c >= '0' && c <= '9'; }))) {
             problem(QStringLiteral("%1 aceita só dígitos e não vazio; o registro %2 traz %3")
-                        .arg(QLatin1String(kind.name), quoted(text.left(15)), quoted(data)));
+                        .arg(QString::fromUtf8(kind.name), quoted(text.left(15)), quoted(data)));
             return {};
         }
         const auto lengthProblem = [&](const QString &lengths) {
             problem(QStringLiteral("%1 exige %2 dígitos; o registro %3 traz %4 (%5): a impressora não o imprime")
-                        .arg(QLatin1String(kind.name), lengths, quoted(text.left(15)))
+                        .arg(QString::fromUtf8(kind.name), lengths, quoted(text.left(15)))
                         .arg(bytes.size())
                         .arg(quoted(data)));
         };
@@ -338,7 +338,7 @@ private:
         if (expected != bytes) {
             problem(QStringLiteral("%1 com dígito verificador errado no registro %2: %3, esperado %4; a impressora "
                                    "imprime zeros com o dígito esperado")
-                        .arg(QLatin1String(kind.name), quoted(text.left(15)), quoted(data))
+                        .arg(QString::fromUtf8(kind.name), quoted(text.left(15)), quoted(data))
                         .arg(QChar(expected.back())));
             return {};
         }
@@ -412,13 +412,13 @@ private:
             const bc::EncodeResult result = bc::BuildCodes(barcode, 1, ratio, unused);
             if (result.dropped > 0 || result.replaced > 0) {
                 problem(QStringLiteral("%1 não representa todos os caracteres de %2")
-                            .arg(QLatin1String(kind->name), quoted(data)));
+                            .arg(QString::fromUtf8(kind->name), quoted(data)));
                 return false;
             }
             e.modules = bc::ModulesOf(result.codes, widths, '2');
         } catch (const bc::BarcodeError &error) {
             problem(QStringLiteral("%1 recusa %2: %3")
-                        .arg(QLatin1String(kind->name), quoted(data), decodeWindows1252(QByteArray(error.what()))));
+                        .arg(QString::fromUtf8(kind->name), quoted(data), decodeWindows1252(QByteArray(error.what()))));
             return false;
         }
         e.kind = DplElement::Barcode;

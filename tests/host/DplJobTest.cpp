@@ -230,6 +230,8 @@ TEST_F(DplJobTest, RecordsThePictureDoesNotDrawAreListedByLine)
                                          "\u00AB1234567890120\u00BB, esperado 8; a impressora imprime zeros com "
                                          "o dígito esperado"},
         {"1A0000000100010AB\xE7", "Code 39 não representa todos os caracteres de \u00ABAB\u00E7\u00BB"},
+        {"1M000000010001012345", "UPC 2 dígitos exige 2 dígitos; o registro \u00AB1M0000000100010\u00BB traz 5 "
+                                 "(\u00AB12345\u00BB): a impressora não o imprime"},
         {"1A0000000100010\xE7", "Code 39 recusa \u00AB\u00E7\u00BB: TBarcode: no character of <\u00E7> can be encoded as Code39"},
     };
     for (const auto &c : cases) {
