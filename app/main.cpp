@@ -3,6 +3,7 @@
 #include "BarcodeCommand.h"
 #include "DemoForms.h"
 #include "DemoSettings.h"
+#include "DplPreviewCommand.h"
 #include "FamilyConfiguration.h"
 #include "HostOptions.h"
 #include "LibraryLoader.h"
@@ -36,7 +37,8 @@ const std::vector<HostCommand> &hostCommands()
 {
     static const std::vector<HostCommand> commands = {{"barcode", kv::runBarcodeCommand},
                                                              {"set-password", kv::runSetPasswordCommand},
-                                                             {"report", kv::runReportCommand}};
+                                                             {"report", kv::runReportCommand},
+                                                             {"dpl-preview", kv::runDplPreviewCommand}};
     return commands;
 }
 
@@ -105,6 +107,7 @@ int main(int argc, char **argv)
         std::fputs(kv::barcodeUsage().toLocal8Bit().constData(), stdout);
         std::fputs(kv::setPasswordUsage().toLocal8Bit().constData(), stdout);
         std::fputs(kv::reportUsage().toLocal8Bit().constData(), stdout);
+        std::fputs(kv::dplPreviewUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (options.demoForms) {

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 
 namespace kv {
 
@@ -85,6 +86,23 @@ void TConfs::createControls()
     SpeedButton1->setFocusPolicy(Qt::NoFocus); // a speed button takes no focus and has no tab stop
     setBounds(SpeedButton1, 416, 80, 65, 22);
 
+    // The port's offsets take the free row below the specified four.
+    Label5 = create<TLabel>(QStringLiteral("Label5"));
+    Label5->setText(QStringLiteral("Deslocamento"));
+    Label5->setFont(bold);
+    Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setBounds(Label5, 4, 104, 128, 21);
+    const auto offset = [this](const char *name, int left, const char *hint) {
+        auto *spin = create<TRxSpinEdit>(QLatin1String(name));
+        spin->setValueType(TRxSpinEdit::vtInteger);
+        spin->setRange(-MaxPrinterOffset, MaxPrinterOffset);
+        spin->setToolTip(QString::fromUtf8(hint));
+        setBounds(spin, left, 104, 65, 21);
+        return spin;
+    };
+    ERowOffset = offset("ERowOffset", 136, "Linhas, em centésimos de polegada: para cima");
+    EColumnOffset = offset("EColumnOffset", 208, "Colunas, em centésimos de polegada: para a direita");
+
     Conf = create<TFormStorage>(QStringLiteral("Conf"));
     Conf->setActive(false);
     Conf->setStoredProps({QStringLiteral("CbPorta.Text"), QStringLiteral("CbTipoImpressora.Text"),
@@ -93,6 +111,8 @@ void TConfs::createControls()
     setTabOrder(CbTipoImpressora, SetPrinter);
     setTabOrder(SetPrinter, CbPorta);
     setTabOrder(CbPorta, EModDoc);
+    setTabOrder(EModDoc, ERowOffset);
+    setTabOrder(ERowOffset, EColumnOffset);
 }
 
 void TConfs::bindHandlers()
@@ -105,6 +125,10 @@ void TConfs::bindHandlers()
     connect(CbPorta, &TComboBox::activated, this, guarded([this] { CbPortaChange(); }));
     connect(CbPorta->lineEdit(), &QLineEdit::textEdited, this, guarded([this] { CbPortaChange(); }));
     SpeedButton1->OnClick = [this](QObject *) { SpeedButton1Click(); };
+    // Any change of the port text, restored ones included, shows that port's offsets.
+    connect(CbPorta, &TComboBox::editTextChanged, this, guarded([this] { ShowPortOffsets(); }));
+    for (TRxSpinEdit *spin : {ERowOffset, EColumnOffset})
+        connect(spin, &TRxSpinEdit::valueChanged, this, guarded([this] { OffsetChange(); }));
 }
 
 void TConfs::showEvent(QShowEvent *event)
@@ -132,6 +156,7 @@ void TConfs::FormCreate()
         Conf->setIniFileName(MainBarcode->Dir->SystemDir() + QLatin1String("/Za_Zavevoz.ini"));
     Conf->RestoreFormPlacement();
     Conf->setActive(true);
+    ShowPortOffsets();
     CbTipoImpressoraChange();
     if (SetPrinter->isEnabledTo(this))
         SetPrinter->SelectPrinter(nullptr);
@@ -144,12 +169,13 @@ void TConfs::CbTipoImpressoraChange()
     const QString type = CbTipoImpressora->Text();
     if (type == WindowsPrinterType) {
         KvDisable({SetPrinter}, true);
-        KvDisable({CbPorta, EModDoc}, false);
+        KvDisable({CbPorta, EModDoc, ERowOffset, EColumnOffset}, false);
     } else if (type == TagTemplateType) {
+        // A template's positions are its own: the offsets move the thermal job only.
         KvDisable({CbPorta, EModDoc}, true);
-        KvDisable({SetPrinter}, false);
+        KvDisable({SetPrinter, ERowOffset, EColumnOffset}, false);
     } else {
-        KvDisable({CbPorta}, true);
+        KvDisable({CbPorta, ERowOffset, EColumnOffset}, true);
         KvDisable({SetPrinter, EModDoc}, false);
     }
 }
@@ -169,6 +195,29 @@ void TConfs::CbPortaChange()
     }
 }
 
+QString TConfs::settingsFile() const
+{
+    return MainBarcode ? MainBarcode->Dir->SystemDir() + QLatin1String("/Za_Zavevoz.ini") : QString();
+}
+
+void TConfs::ShowPortOffsets()
+{
+    const PrinterOffsets offsets =
+        MainBarcode ? ReadPrinterOffsets(settingsFile(), CbPorta->Text()) : PrinterOffsets{};
+    // Shown, not changed: nothing is written back.
+    const QSignalBlocker rowBlocker(ERowOffset);
+    const QSignalBlocker columnBlocker(EColumnOffset);
+    ERowOffset->setValue(offsets.row);
+    EColumnOffset->setValue(offsets.column);
+}
+
+void TConfs::OffsetChange()
+{
+    if (!MainBarcode || !MainBarcode->SaveSettings)
+        return;
+    WritePrinterOffsets(settingsFile(), CbPorta->Text(), {ERowOffset->AsInteger(), EColumnOffset->AsInteger()});
+}
+
 void TConfs::SpeedButton1Click()
 {
     ShellOpenFile(EModDoc->text(), ShellOpen);
@@ -178,7 +227,11 @@ PrinterConfiguration PrinterConfigurationOf(const TConfs *confs)
 {
     if (!confs)
         return {};
-    return {confs->CbTipoImpressora->Text(), confs->CbPorta->Text(), confs->EModDoc->text()};
+    const QString port = confs->CbPorta->Text();
+    PrinterOffsets offsets;
+    if (HasStorableOffsets(port))
+        offsets = {confs->ERowOffset->AsInteger(), confs->EColumnOffset->AsInteger()};
+    return {confs->CbTipoImpressora->Text(), port, confs->EModDoc->text(), offsets};
 }
 
 } // namespace kv

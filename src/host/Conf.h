@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/PrinterOffsets.h"
 #include "platform/core/Component.h"
 #include "platform/core/Controls.h"
 #include "platform/core/FormStorage.h"
@@ -26,6 +27,9 @@ public:
     void CbTipoImpressoraChange();
     void CbPortaChange();
     void SpeedButton1Click();
+    // The offsets of the port now named: shown when the port changes, stored when they change.
+    void ShowPortOffsets();
+    void OffsetChange();
 
     TLabel *Label1;
     TLabel *Label2;
@@ -36,6 +40,9 @@ public:
     TComboBox *CbPorta;
     TFilenameEdit *EModDoc;
     TSpeedButton *SpeedButton1;
+    TLabel *Label5;
+    TRxSpinEdit *ERowOffset;
+    TRxSpinEdit *EColumnOffset;
     TFormStorage *Conf;
 
 protected:
@@ -45,6 +52,7 @@ protected:
 private:
     void createControls();
     void bindHandlers();
+    QString settingsFile() const;
 };
 
 // Where the configuration sends labels, as its dialog holds it now.
@@ -52,6 +60,7 @@ struct PrinterConfiguration {
     QString printerType;
     QString port; // a port, a device or a print queue
     QString templateFile; // the tag template
+    PrinterOffsets offsets; // of the port
 };
 // Empty without a configuration dialog.
 PrinterConfiguration PrinterConfigurationOf(const TConfs *confs);

@@ -1,6 +1,7 @@
 #include "host/Main.h"
 
 #include "host/Conf.h"
+#include "host/DplPreview.h"
 #include "host/PortDelivery.h"
 #include "platform/core/Messages.h"
 #include "shared/KvRoutines.h"
@@ -251,6 +252,14 @@ void TMainBarcode::createControls()
     KvVersionLabel1 = create<TKvVersionLabel>(QStringLiteral("KvVersionLabel1"));
     KvVersionLabel1->move(8, 528);
 
+    // Made last, so that the specified components keep their order; below the check boxes,
+    // where the left column is free, so that the specified layout stays as it is.
+    BVisualizar = create<TBitBtn>(QStringLiteral("BVisualizar"));
+    BVisualizar->setText(QStringLiteral("Visualizar"));
+    BVisualizar->setToolTip(QStringLiteral("Mostra o trabalho que \"Imprimir\" envia à impressora de etiquetas"));
+    setBounds(BVisualizar, 8, 440, 73, 25);
+    BVisualizar->setEnabled(false);
+
     // Tab order as the table gives it; the memo takes the group box's place.
     const QList<QWidget *> tabOrder = {
         EDescricao,       eBarCode,        eRefA,
@@ -264,7 +273,7 @@ void TMainBarcode::createControls()
         ChImpDescricao,   ChImpCodigo,     ChImpDadosAdicionais,
         EAdicionais,      CbFont,          ChImpValor,
         ChIncluirTamanho, BMakeBarCode,    BImp,
-        BConfig,
+        BConfig,          BVisualizar,
     };
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
@@ -283,6 +292,7 @@ void TMainBarcode::bindHandlers()
     BMakeBarCode->OnClick = [this](QObject *) { BMakeBarCodeClick(); };
     BImp->OnClick = [this](QObject *) { Button2Click(); };
     BConfig->OnClick = [this](QObject *) { BConfigClick(); };
+    BVisualizar->OnClick = [this](QObject *) { BVisualizarClick(); };
     SpeedButton1->OnClick = [this](QObject *) { SpeedButton1Click(); };
     SpeedButton2->OnClick = [this](QObject *) { SpeedButton2Click(); };
     eCodCor->OnChange = [this](QObject *) { eCodCorChange(); };
@@ -307,6 +317,9 @@ void TMainBarcode::FormShow()
     if (!SaveSettings)
         Confs->Conf->setActive(false);
     Confs->close();
+    // "Visualizar" follows the printer type as the operator changes it.
+    connect(confs_->CbTipoImpressora, &TComboBox::editTextChanged, this, [this] { UpdatePreviewButton(); });
+    UpdatePreviewButton();
 }
 
 void TMainBarcode::FormClose()
@@ -422,6 +435,27 @@ void TMainBarcode::BConfigClick()
 {
     if (Confs)
         Confs->exec();
+}
+
+void TMainBarcode::UpdatePreviewButton()
+{
+    const QString type = PrinterConfigurationOf(Confs).printerType;
+    BVisualizar->setEnabled(type == ThermalPrinterType || type == TagTemplateType);
+}
+
+void TMainBarcode::BVisualizarClick()
+{
+    const QString type = PrinterConfigurationOf(Confs).printerType;
+    QByteArray job;
+    if (type == ThermalPrinterType)
+        job = ThermalJob();
+    else if (type == TagTemplateType)
+        job = TagJobBytes(BuildTagTemplateJob().lines);
+    else
+        return;
+    auto *preview = new DplPreview(job, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->show();
 }
 
 void TMainBarcode::SpeedButton1Click()

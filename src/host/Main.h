@@ -43,6 +43,10 @@ public:
     void BConfigClick();
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // "Visualizar": a picture of the job "Imprimir" would send to the label printer, not sent.
+    void BVisualizarClick();
+    // Enables "Visualizar" for the printer types whose job is a DPL text.
+    void UpdatePreviewButton();
     // The colour lookup: the name of the colour in eCodCor when the colour tables list it for the
     // reference in eRefA, else an empty description (leaving the field also says so).
     void eCodCorChange();
@@ -66,11 +70,20 @@ public:
     bool SaveSettings = true;
     // The DPL stream of six labels for the thermal printer, written to Com in one write.
     void PrintThermalJob();
+    // That stream, with the configured port's offsets, built and not sent.
+    QByteArray ThermalJob() const;
     // The additional-data records of one label column, one per memo line, for the band whose
     // first line is at row Base / 10.
     QString AdditionalDataRecords(const QString &Column, int Base) const;
     // Fills the tag template of the configuration with the label data and sends it to its port.
     void PrintTagTemplate();
+    // The filled template and where it goes, built and not sent: the dialog is left as it is.
+    struct TagTemplateJob {
+        QStringList lines;
+        QString port;
+        std::optional<QString> shortenedCode; // the code field once the job prints, when it changes
+    };
+    TagTemplateJob BuildTagTemplateJob() const;
     // Delivers a finished tag job: to Com for a port text beginning with "COM", else through
     // the job file in SystemDir to a device, a network printer or a print queue.
     void SendTagJob(const QStringList &Lines, const QString &Port);
@@ -130,6 +143,7 @@ public:
     TBitBtn *BMakeBarCode;
     TBitBtn *BImp;
     TBitBtn *BConfig;
+    TBitBtn *BVisualizar;
     TSpeedButton *SpeedButton2;
     TSpeedButton *SpeedButton1;
     TKvVersionLabel *KvVersionLabel1;

@@ -165,9 +165,16 @@ bool TMainBarcode::PrintSheet()
     return values.copies > 0;
 }
 
+QByteArray TMainBarcode::ThermalJob() const
+{
+    ThermalJobValues values = ThermalJobValuesOf(LabelSpecOf(*this));
+    values.offsets = PrinterConfigurationOf(Confs).offsets;
+    return BuildThermalJob(values);
+}
+
 void TMainBarcode::PrintThermalJob()
 {
-    const QByteArray job = BuildThermalJob(ThermalJobValuesOf(LabelSpecOf(*this)));
+    const QByteArray job = ThermalJob();
     // Whatever port the configuration names: the port component has a name only for COM1 and
     // COM2, and the write fails for any other.
     if (JobSink)
@@ -181,7 +188,7 @@ QString TMainBarcode::AdditionalDataRecords(const QString &Column, int Base) con
     return kv::AdditionalDataRecords(LabelSpecOf(*this).additional, Column, Base);
 }
 
-void TMainBarcode::PrintTagTemplate()
+TMainBarcode::TagTemplateJob TMainBarcode::BuildTagTemplateJob() const
 {
     const LabelSpec label = LabelSpecOf(*this);
     const PrinterConfiguration configuration = PrinterConfigurationOf(Confs);
@@ -191,16 +198,26 @@ void TMainBarcode::PrintTagTemplate()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    QStringList lines = TemplateLines(file.readAll());
-    const TagLimits limits = TakeTagLimits(lines);
-    const bool withoutCheckDigit = ReplaceTagTokens(lines, TagValuesOf(label), limits);
-    // The code without its check digit also shortens a full code of the standard in the dialog,
-    // which the next print and the settings file then see.
+    TagTemplateJob job;
+    job.lines = TemplateLines(file.readAll());
+    job.port = configuration.port;
+    const TagLimits limits = TakeTagLimits(job.lines);
+    const bool withoutCheckDigit = ReplaceTagTokens(job.lines, TagValuesOf(label), limits);
     const LabelStandardRow *standard = StandardRow(label.standard);
     if (withoutCheckDigit && standard && standard->tagCutLength > 0 &&
         label.productCode.size() == standard->tagCutLength)
-        eBarCode->setText(label.productCode.left(standard->tagCutLength - 1));
-    SendTagJob(lines, configuration.port);
+        job.shortenedCode = label.productCode.left(standard->tagCutLength - 1);
+    return job;
+}
+
+void TMainBarcode::PrintTagTemplate()
+{
+    const TagTemplateJob job = BuildTagTemplateJob();
+    // The code without its check digit also shortens a full code of the standard in the dialog,
+    // which the next print and the settings file then see.
+    if (job.shortenedCode)
+        eBarCode->setText(*job.shortenedCode);
+    SendTagJob(job.lines, job.port);
 }
 
 void TMainBarcode::SendTagJob(const QStringList &Lines, const QString &Port)

@@ -60,17 +60,21 @@ QByteArray BuildThermalJob(const ThermalJobValues &v)
     QString s = QStringLiteral("\x02L\r");
     for (const char *setup : {"C0001", "R0001", "H15", "D11", "SC", "PC", "z"})
         s += QLatin1String(setup) + CR;
+    const auto record = [&s, &v](const QString &text) { s += OffsetRecord(text, v.offsets) + CR; };
     for (const char *head : DescriptionHeads)
-        s += QLatin1String(head) + v.description + CR;
+        record(QLatin1String(head) + v.description);
     for (const char *tail : CodeHeadTails)
-        s += QLatin1String("1") + QLatin1Char(v.symbology) + QLatin1String(tail) + v.code + CR;
+        record(QLatin1String("1") + QLatin1Char(v.symbology) + QLatin1String(tail) + v.code);
     if (!v.additional.isEmpty()) {
         for (int band = 0; band < 2; ++band) {
-            for (const char *column : DataColumns)
-                s += AdditionalDataRecords(v.additional, QLatin1String(column),
-                                           band == 0 ? Band1Base : Band2Base);
+            for (const char *column : DataColumns) {
+                const QString records =
+                    AdditionalDataRecords(v.additional, QLatin1String(column), band == 0 ? Band1Base : Band2Base);
+                for (const QStringView line : QStringView(records).split(CR, Qt::SkipEmptyParts))
+                    record(line.toString());
+            }
             for (const char *head : band == 0 ? PriceHeadsBand1 : PriceHeadsBand2)
-                s += QLatin1String(head) + v.price + CR;
+                record(QLatin1String(head) + v.price);
         }
     }
     s += QLatin1Char('Q') + PadLeft(QString::number(v.copies), QStringLiteral("0"), 4) + CR;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/LabelSpec.h"
+#include "host/PrinterOffsets.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,7 @@ struct ThermalJobValues {
     QString price;          // the price text of the labels with additional data
     int copies = 1;         // MinJobCopies..MaxJobCopies
     char symbology = ThermalCodeSymbology; // the printer's letter for the code's symbology
+    PrinterOffsets offsets; // of the printer's port, added to every record's position
 };
 
 // What the thermal printer prints of a label: its description, code text, copies, and the
@@ -29,7 +31,8 @@ QString AdditionalDataRecords(const QStringList &lines, const QString &column, i
 
 // The whole DPL stream of one form in label-formatting mode, in Windows-1252: set-up, the six
 // descriptions and codes, the additional data and prices when there are lines, the quantity
-// and the end. Copies outside MinJobCopies..MaxJobCopies end the operation with a message
+// and the end. Every record's position moves by the offsets (a record they would move off the
+// label ends the operation with a message). Copies outside MinJobCopies..MaxJobCopies end the operation with a message
 // (CheckJobCopies) before anything is built.
 QByteArray BuildThermalJob(const ThermalJobValues &values);
 

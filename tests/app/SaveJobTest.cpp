@@ -62,6 +62,33 @@ TEST_F(SaveJobTest, ThermalPrinterJobIsWrittenInsteadOfSent)
 }
 
 // One empty line of additional data is a line: its records and the prices are printed.
+TEST_F(SaveJobTest, ThePortsOffsetsMoveEveryRecordAndNothingElse)
+{
+    configure("CbTipoImpressora_Text=Impressora Rabbit 214\n");
+    ASSERT_EQ(run({QStringLiteral("--save-job"), jobPath()}).status, 0);
+    const QByteArray plain = readBytes(jobPath());
+    QFile settings(windows.filePath(QStringLiteral("system32/Za_Zavevoz.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[Deslocamentos]\nCOM1.Linha=20\nCOM1.Coluna=-7\n");
+    settings.close();
+    const HeadlessRun r = run({QStringLiteral("--save-job"), jobPath()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QList<QByteArray> before = plain.split('\r');
+    const QList<QByteArray> after = readBytes(jobPath()).split('\r');
+    ASSERT_EQ(after.size(), before.size());
+    int records = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        QByteArray expected = before[i];
+        if (expected.size() >= 15 && expected[0] >= '1' && expected[0] <= '4') {
+            expected.replace(7, 4, QByteArray::number(expected.mid(7, 4).toInt() + 20).rightJustified(4, '0'));
+            expected.replace(11, 4, QByteArray::number(expected.mid(11, 4).toInt() - 7).rightJustified(4, '0'));
+            ++records;
+        }
+        EXPECT_EQ(after[i], expected);
+    }
+    EXPECT_EQ(records, 24);
+}
+
 TEST_F(SaveJobTest, OneEmptyAdditionalLineCounts)
 {
     configure("CbTipoImpressora_Text=Impressora Rabbit 214\n");
