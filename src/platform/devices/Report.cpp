@@ -25,11 +25,6 @@ namespace {
 
 const char *const PdfFolderVariable = "KV_PRINT_TO_PDF";
 
-QString pdfFolder()
-{
-    return qEnvironmentVariable(PdfFolderVariable);
-}
-
 // The error of a job without a printer: none installed, or the chosen one is gone.
 Exception noPrinter(const QString &name)
 {
@@ -61,9 +56,19 @@ QString fileNameOf(const QString &title)
     return name;
 }
 
-// Takes a new PDF file name in the folder, creating the folder when missing. The empty file
-// claims the name, so that no other job can take it before this one is written.
-QString claimPdfFile(const QString &folder, const QString &title)
+int wholePixels(double pixels)
+{
+    return pixels > 0 ? static_cast<int>(std::min(pixels + 0.5, double(QWIDGETSIZE_MAX))) : 0;
+}
+
+} // namespace
+
+QString PrintToPdfFolder()
+{
+    return qEnvironmentVariable(PdfFolderVariable);
+}
+
+QString ClaimPdfFile(const QString &folder, const QString &title)
 {
     QDir().mkpath(folder);
     for (;;) {
@@ -75,13 +80,6 @@ QString claimPdfFile(const QString &folder, const QString &title)
             throw EInOutError::CannotCreate(fileName, file.errorString());
     }
 }
-
-int wholePixels(double pixels)
-{
-    return pixels > 0 ? static_cast<int>(std::min(pixels + 0.5, double(QWIDGETSIZE_MAX))) : 0;
-}
-
-} // namespace
 
 QString CurrentPrinterName()
 {
@@ -286,7 +284,7 @@ QString TQuickRep::PrinterName() const
 std::unique_ptr<QPrinter> TQuickRep::makePrinter(bool forPreview) const
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!pdfFolder().isEmpty()) {
+    if (!PrintToPdfFolder().isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
     } else {
         const QString name = PrinterName();
@@ -332,7 +330,7 @@ void TQuickRep::render(QPrinter &printer) const
 
 void TQuickRep::printOn(QPrinter &printer) const
 {
-    const QString folder = pdfFolder();
+    const QString folder = PrintToPdfFolder();
     if (folder.isEmpty()) {
         if (printer.outputFormat() != QPrinter::NativeFormat)
             throw noPrinter(PrinterName());
@@ -340,7 +338,7 @@ void TQuickRep::printOn(QPrinter &printer) const
         return;
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString fileName = claimPdfFile(folder, reportTitle_);
+    const QString fileName = ClaimPdfFile(folder, reportTitle_);
     printer.setOutputFileName(fileName);
     try {
         render(printer);

@@ -71,6 +71,14 @@ private:
     QColor color_ = Qt::white;
 };
 
+// The folder KV_PRINT_TO_PDF names, where print jobs go as PDF files instead of to a printer;
+// empty when printing goes to printers.
+QString PrintToPdfFolder();
+// Takes a new PDF file name in `folder` for a job titled `title` (see TQuickRep::NextPdfFileName),
+// creating the folder when missing. The empty file claims the name, so that no other job can
+// take it before this one is written. Throws EInOutError when it cannot be created.
+QString ClaimPdfFile(const QString &folder, const QString &title);
+
 // The program's current printer, shared by every report of the process as the class library's
 // printer object is. Until one is chosen it is the system's default printer. Indexes count in
 // the order of QPrinterInfo::availablePrinterNames().
