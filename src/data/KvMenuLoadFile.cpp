@@ -477,6 +477,7 @@ void TEditReports::BApagarClick()
 void RegisterKvMenuLoadFile()
 {
     RegisterComponentClass<TKvMenuLoadFile>("TKvMenuLoadFile");
+    RegisterComponentClass<TppReport>("TppReport");
 }
 
 } // namespace kv

@@ -147,7 +147,8 @@ private:
     QPointer<TKvMenuLoadFile> menu_;
 };
 
-// Registers TKvMenuLoadFile with the class registry. Safe to call more than once.
+// Registers TKvMenuLoadFile and the report it runs (TppReport) with the class registry. Safe to
+// call more than once.
 void RegisterKvMenuLoadFile();
 
 } // namespace kv
