@@ -7,6 +7,7 @@
 #include "HostOptions.h"
 #include "LibraryLoader.h"
 #include "ParamBlockBuilder.h"
+#include "ReportCommand.h"
 #include "SetPasswordCommand.h"
 
 #include "host/LabelRun.h"
@@ -34,7 +35,8 @@ struct HostCommand {
 const std::vector<HostCommand> &hostCommands()
 {
     static const std::vector<HostCommand> commands = {{"barcode", kv::runBarcodeCommand},
-                                                             {"set-password", kv::runSetPasswordCommand}};
+                                                             {"set-password", kv::runSetPasswordCommand},
+                                                             {"report", kv::runReportCommand}};
     return commands;
 }
 
@@ -102,6 +104,7 @@ int main(int argc, char **argv)
         std::fputs("\nCommands:\n", stdout);
         std::fputs(kv::barcodeUsage().toLocal8Bit().constData(), stdout);
         std::fputs(kv::setPasswordUsage().toLocal8Bit().constData(), stdout);
+        std::fputs(kv::reportUsage().toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (options.demoForms) {

@@ -9,6 +9,7 @@
 #include "platform/reports/Report.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -28,6 +29,8 @@ constexpr int MeasuringDpi = 1200;
 // The barcode engine works in whole units: ten per narrow element keeps wide ratios exact.
 constexpr int BarcodeModule = 10;
 constexpr int BarcodeUnitsHigh = 1000;
+// Less room than this between a page's header and footer is no room.
+constexpr double SmallestRoomMm = 0.5;
 // Share of a barcode's box its text line takes, when shown.
 constexpr double BarcodeTextShare = 0.22;
 
@@ -442,6 +445,10 @@ private:
                 if (TppBand *header = visible(groups_[g]->Header()))
                     placeOnPage(render(*header, left_, width_));
         contentTop_ = y_;
+        // Bands go on to new pages only while a page has room for more than its frame.
+        if (limit_ - contentTop_ < SmallestRoomMm)
+            throw Exception(QStringLiteral("The page header and footer of the report \"%1\" leave no room for its other bands")
+                                .arg(report_.DocumentName()));
     }
 
     void finishPage()
@@ -510,9 +517,10 @@ private:
             }
             RenderedBand here;
             RenderedBand rest;
-            double cut = rendered.height;
+            // Texts, lines, pictures and bars move whole; fills and frames are cut in two.
+            double cut = std::min(rendered.height, room);
             for (const TppPrimitive &p : rendered.primitives)
-                if (p.rect.bottom() > room + 1e-9)
+                if (p.kind != TppPrimitive::Rectangle && p.rect.bottom() > room + 1e-9)
                     cut = std::min(cut, p.rect.top());
             // Nothing of it fits here: on an empty page it is cut at the page's end instead.
             if (cut <= 1e-9) {
@@ -524,6 +532,12 @@ private:
             }
             for (size_t i = 0; i < rendered.primitives.size(); ++i) {
                 TppPrimitive &p = rendered.primitives[i];
+                if (p.kind == TppPrimitive::Rectangle && p.rect.top() < cut - 1e-9 && p.rect.bottom() > cut + 1e-9) {
+                    TppPrimitive upper = p;
+                    upper.rect.setBottom(cut);
+                    here.primitives.push_back(std::move(upper));
+                    p.rect.setTop(cut);
+                }
                 const bool stays = p.rect.top() < cut - 1e-9;
                 RenderedBand &target = stays ? here : rest;
                 for (auto &[index, variable] : rendered.pageCounts)
@@ -784,7 +798,8 @@ private:
         } else if (!item.FileName().isEmpty()) {
             auto it = images_.find(item.FileName());
             if (it == images_.end()) {
-                QImage loaded(item.FileName());
+                // Only plain files: a device or a pipe named by a template would never end.
+                const QImage loaded = QFileInfo(item.FileName()).isFile() ? QImage(item.FileName()) : QImage();
                 if (loaded.isNull())
                     throw Exception(QStringLiteral("The picture \"%1\" of the report \"%2\" cannot be read")
                                         .arg(item.FileName(), report_.DocumentName()));

@@ -217,10 +217,19 @@ private:
 // bands; among groups, from their order here.
 class TppTemplateBody : public TppComponent {
     Q_OBJECT
+    Q_PROPERTY(QString SQL READ SQL WRITE setSQL)
 public:
     Q_INVOKABLE explicit TppTemplateBody(QObject *parent = nullptr) : TppComponent(parent) {}
     bool Accepts(const TppComponent *child) const override;
     QList<TppGroup *> Groups() const;
+
+    // The query an unattended run (za-zavevoz report) reads the records from; a report on a form
+    // reads its pipeline instead.
+    QString SQL() const { return sql_; }
+    void setSQL(const QString &v) { sql_ = v; }
+
+private:
+    QString sql_;
 };
 
 // Base of the items: a box on its band, in millimetres from the band's top left.

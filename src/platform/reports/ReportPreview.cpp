@@ -92,6 +92,7 @@ TppPreview::TppPreview(const TppLaidOutReport &report, std::function<void()> pri
         ->setObjectName(QStringLiteral("BExportarPdf"));
     button(QStringLiteral("Fechar"), [this] { reject(); })->setObjectName(QStringLiteral("BFechar"));
     buttons->addStretch();
+    pageView_->setObjectName(QStringLiteral("PageView"));
     scroll_->setWidget(pageView_);
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->setBackgroundRole(QPalette::Dark);
