@@ -11,6 +11,21 @@ namespace kv {
 
 namespace {
 
+// A filter text of the class library as Qt's name filters ("Kv Report (*.rtm);;...").
+QString QtNameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        // "*.*" means every file, with or without an extension.
+        patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
+        filters.append(parts[i] + QLatin1String(" (") + patterns + u')');
+    }
+    return filters.join(QLatin1String(";;"));
+}
+
 QWidget *dialogParent()
 {
     return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
@@ -79,20 +94,6 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &v
 QString OpenFileDialog(const OpenFileRequest &request)
 {
     return dialogAnswerer().openFileName(request);
-}
-
-QString QtNameFilters(const QString &filter)
-{
-    const QStringList parts = filter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        // "*.*" means every file, with or without an extension.
-        patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
-        filters.append(parts[i] + QLatin1String(" (") + patterns + u')');
-    }
-    return filters.join(QLatin1String(";;"));
 }
 
 } // namespace kv

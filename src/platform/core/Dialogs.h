@@ -37,7 +37,4 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &v
 // The open dialog: the file chosen, or empty when cancelled.
 QString OpenFileDialog(const OpenFileRequest &request);
 
-// A filter text of the class library as Qt's name filters ("Kv Report (*.rtm);;...").
-QString QtNameFilters(const QString &filter);
-
 } // namespace kv
