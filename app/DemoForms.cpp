@@ -2,12 +2,14 @@
 
 #include "DemoMerchandise.h"
 #include "DemoSettings.h"
+#include "FamilyConfiguration.h"
 
 #include "data/KvCodControl.h"
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
 #include "data/KvLookupData.h"
+#include "data/KvMenuLoadFile.h"
 #include "data/KvQuery.h"
 #include "data/KvUser.h"
 #include "shared/KvEntryControls.h"
@@ -15,11 +17,15 @@
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Messages.h"
+#include "platform/core/IniFile.h"
 #include "platform/db/Bde.h"
+#include "platform/reports/Report.h"
 #include "shared/KvDir.h"
 #include "shared/KvRoutines.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 
 namespace kv {
@@ -183,6 +189,63 @@ void addOrderLauncher(TForm &form, TKvDataCenter &hub)
     };
 }
 
+// The sample price list that the demo ships.
+const QString SamplePriceList = QStringLiteral(":/demo/ListaDePrecos.rtm");
+
+// The demo's reports: the sample price list in the company's "Relatorios" folder, attached to the
+// window's report menu, both written once (an operator's own changes are kept).
+void ensureDemoReports(const TKvPathManager &paths, const QString &formName)
+{
+    const QString folder = paths.DataDir() + QStringLiteral("/Relatorios");
+    const QString priceList = folder + QStringLiteral("/ListaDePrecos.rtm");
+    if (!QFile::exists(priceList)) {
+        QDir().mkpath(folder);
+        TppReport sample;
+        sample.Template().LoadFromFile(SamplePriceList);
+        sample.Template().SaveToFile(priceList);
+    }
+    IniFile settings(paths.ReportDir() + u'/' + TKvMenuLoadFile::SettingsFileName);
+    if (settings.sectionExists(formName))
+        return;
+    settings.writeString(formName, QStringLiteral("Lista de preços"), priceList);
+    settings.save();
+}
+
+// The report menu under its button. The hub's report reads the records of the sample price
+// list's own query on the demo database; the templates attached to the window use its fields.
+void addReportMenu(TForm &form, TKvDataCenter &hub)
+{
+    auto *paths = form.create<TKvPathManager>(QStringLiteral("Dir"));
+    paths->setVerificarVersao(false);
+    paths->setApName(QStringLiteral("Kv_Tovo"));
+    hub.setPathManager(paths);
+    TppReport sample;
+    sample.Template().LoadFromFile(SamplePriceList);
+    auto *records = form.create<TKvQuery>(QStringLiteral("QRelatorio"));
+    records->setKvDataCenter(&hub);
+    records->setSQLText(sample.Template().Body().SQL());
+    auto *pipeline = form.create<TppDBPipeline>(QStringLiteral("PpMercadorias"));
+    pipeline->setDataSource(demoSource(form, QStringLiteral("DsRelatorio"), records));
+    pipeline->setUserName(QStringLiteral("Mercadorias"));
+    auto *report = form.create<TppReport>(QStringLiteral("RbReport"));
+    report->setDocumentName(sample.DocumentName());
+    report->setDataPipeline(pipeline);
+    hub.setRbReport(report);
+    ensureDemoReports(*paths, form.objectName());
+
+    auto *button = form.create<TKvSpeedButton>(QStringLiteral("BRelatorios"));
+    button->setText(QStringLiteral("Relatórios"));
+    setBounds(button, 8, 416, 120, 30);
+    auto *menu = form.create<TKvMenuLoadFile>(QStringLiteral("KvMenuLoadFile1"));
+    menu->setButton(button);
+    menu->setKvDataCenter(&hub);
+    // Read when a report runs, and again each time: the list shows the prices as they are now.
+    menu->BeforeLoadReport = [records](QObject *, const QString &) {
+        records->Close();
+        records->Open();
+    };
+}
+
 } // namespace
 
 std::unique_ptr<TForm> CreateDemoOrderWindow(TForm &demoWindow)
@@ -341,6 +404,7 @@ void CloseWithEscape(TForm &form, const QList<TDataSet *> &dataSets)
 std::unique_ptr<TForm> CreateDemoFormsWindow(int merchandiseRows)
 {
     EnsureApplication();
+    ensureFamilyConfiguration();
     ensureDemoSettings();
     const TKvDir dir;
     TDatabase::SetAliasFolder(dir.SystemDir());
@@ -348,7 +412,7 @@ std::unique_ptr<TForm> CreateDemoFormsWindow(int merchandiseRows)
     auto form = std::make_unique<TForm>();
     form->setObjectName(QStringLiteral("FrmDemoDados"));
     form->setWindowTitle(QStringLiteral("Za Zavevoz: componentes de dados"));
-    form->resize(760, 420);
+    form->resize(760, 454);
 
     auto *tovo = form->create<TDatabase>(QStringLiteral("Tovo"));
     tovo->setAliasName(QStringLiteral("Tovo"));
@@ -428,6 +492,7 @@ std::unique_ptr<TForm> CreateDemoFormsWindow(int merchandiseRows)
     item->setCampoBuscaDestino(QStringLiteral("codgrupo"));
     grid->setIniFile(dir.SystemDir() + QStringLiteral("/DemoForms.ini"));
     addOrderLauncher(*form, *hub);
+    addReportMenu(*form, *hub);
     CloseWithEscape(*form, {merc});
     form->LoadedAll();
     return form;

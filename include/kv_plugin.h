@@ -5,8 +5,9 @@
  * A plug-in is a shared library of plain C functions (or C++ functions with C linkage, which
  * KV_PLUGIN_EXPORT gives) placed in the routines directory of the path manager (RotinasDir). A
  * library action names the library (DllName; "X.dll" also finds "X.so") and the function to call
- * (CallFunction); when its event fires, the function is called with the component. A plug-in
- * exports:
+ * (CallFunction); when its event fires, the function is called with the component. A report
+ * menu's item may name a function of a plug-in of RotinasDir too; it is called with the menu. A
+ * plug-in exports:
  *
  *   KV_PLUGIN_INTERFACE();                         once: the interface version it was built for
  *   KV_PLUGIN_EXPORT int32_t Fn(KvComponent *c);   actions: nonzero is True, 0 is False
@@ -102,7 +103,9 @@ typedef struct KvPluginApi {
 
     /* ---- 1.0 ---- */
 
-    /* The library action itself. */
+    /* The library action itself; for a function attached to a report menu (TKvMenuLoadFile),
+     * the menu, for which the calls about an action's state (parameter, main_form, application,
+     * key_state, call_replaced_handler, target) fail. */
     KvObject *(*self)(KvComponent *c);
     /* Parameter slot 0..20 (the components named by the lines of Parametros, in order); NULL
      * when the slot is empty (no such line, or a name that was not found). */

@@ -16,6 +16,7 @@
 #include "platform/db/Bde.h"
 #include "platform/db/DbControls.h"
 #include "platform/db/Fields.h"
+#include "platform/reports/Report.h"
 #include "shared/KvEntryControls.h"
 #include "shared/KvRoutines.h"
 
@@ -329,6 +330,15 @@ QObject *restoreTabSheet(TKvFormDesigner &d, QObject *component, const QString &
         sheet->setPageControl(pages);
     sheet->setTabVisible(d.ReadBool(section, QStringLiteral("TabVisible"), true));
     return sheet;
+}
+
+QObject *restorePipeline(TKvFormDesigner &d, QObject *component, const QString &section)
+{
+    auto *pipeline = as<TppDBPipeline>(component);
+    pipeline->setObjectName(d.ReadString(section, QStringLiteral("Name")));
+    pipeline->setDataSource(d.FindDataSource(pipeline->DataSource(), d.ReadString(section, DataSourceKey)));
+    pipeline->setUserName(d.ReadString(section, QStringLiteral("UserName")));
+    return pipeline;
 }
 
 QObject *restoreKvCallDll(TKvFormDesigner &d, QObject *component, const QString &section)
@@ -675,6 +685,19 @@ void writePageControl(TCustomisationWriter &w, QObject *component)
     }
 }
 
+// A pipeline without its data source stops the save, as a grid without one does.
+void writePipeline(TCustomisationWriter &w, QObject *component)
+{
+    auto *pipeline = as<TppDBPipeline>(component);
+    const QString section = pipeline->objectName();
+    w.WriteString(section, QStringLiteral("Name"), section);
+    w.WriteString(section, QStringLiteral("UserName"), pipeline->UserName());
+    w.WriteString(section, QStringLiteral("ClassName"), classNameOf(pipeline));
+    if (!pipeline->DataSource())
+        MsgAbort({QStringLiteral("Não foi definido o datasource do ") + section});
+    w.WriteReference(section, DataSourceKey, pipeline->DataSource());
+}
+
 void writeLookupData(TCustomisationWriter &w, QObject *component)
 {
     auto *lookup = as<TKvLookupData>(component);
@@ -846,6 +869,8 @@ const TClassRow Rows[] = {
      restoreRadioButton, "TRadioButton", writeRadioButton, Kind, {}},
     {&TKvPageControl::staticMetaObject, "TKvPageControl", createControl<TKvPageControl>, "Standard", 4,
      restorePageControl, "TKvPageControl", writePageControl, Kind, {}},
+    {&TppDBPipeline::staticMetaObject, "TppDBPipeline", createComponent<TppDBPipeline>, "Relatorios", 0,
+     restorePipeline, "TppDBPipeline", writePipeline, Kind, {}},
     {&TKvLookupData::staticMetaObject, "TKvLookupData", createComponent<TKvLookupData>, "Programacao", 0,
      restoreLookupData, "TKvLookupData", writeLookupData, Kind, {}},
     {&TKvCallDll::staticMetaObject, "TKvCallDll", createComponent<TKvCallDll>, "Programacao", 1,

@@ -12,6 +12,7 @@
 #include "data/KvDbGrid.h"
 #include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
+#include "data/KvMenuLoadFile.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
 #include "platform/core/Exceptions.h"
@@ -113,6 +114,7 @@ void RegisterCustomClasses()
     RegisterKvDataCenter();
     RegisterKvDataControls();
     RegisterKvCallDll();
+    RegisterKvMenuLoadFile();
     RegisterKvDbGrid();
     RegisterKvLookupData();
     RegisterKvCodControl();

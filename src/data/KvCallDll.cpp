@@ -1,6 +1,7 @@
 #include "data/KvCallDll.h"
 
 #include "data/KvDbGrid.h"
+#include "data/KvMenuLoadFile.h"
 #include "data/KvPluginInterface.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
@@ -256,9 +257,24 @@ void TKvCallDll::TakeOver()
         takeOverHandler(field, field->OnChange, replaced_, this);
         break;
     }
-    case EaBeforeLoadReport:
-        // No report menu class is accepted yet.
-        Refuse("SetNewBeforeLoadReport");
+    case EaBeforeLoadReport: {
+        auto *menu = qobject_cast<TKvMenuLoadFile *>(target);
+        if (!menu)
+            Refuse("SetNewBeforeLoadReport");
+        const TKvMenuLoadFile::TLoadReportEvent previous = menu->BeforeLoadReport;
+        menu->BeforeLoadReport = [self, previous](QObject *sender, const QString &file) {
+            if (!self) {
+                if (previous)
+                    previous(sender, file);
+                return;
+            }
+            // The replaced handler runs with this item and file when the plug-in asks for it.
+            if (previous)
+                self->replaced_ = [previous, sender = QPointer<QObject>(sender), file] { previous(sender, file); };
+            self->ExecutaFuncao();
+        };
+        break;
+    }
     case EaOnCalcFields:
         takeOverDataSet(&TDataSet::OnCalcFields, "SetNewBeforeLoadReport");
         break;

@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlDataSet.h"
+#include "platform/reports/Report.h"
 #include "shared/KvPathManager.h"
 
 #include <QObject>
@@ -45,7 +46,7 @@ class TKvDataCenter : public TComponent {
     Q_PROPERTY(kv::TKvPathManager *PathManager READ PathManager WRITE setPathManager)
     Q_PROPERTY(bool UsarCriptografia READ UsarCriptografia WRITE setUsarCriptografia)
     Q_PROPERTY(kv::TKvMetadata *KvMetaData READ KvMetaData WRITE setKvMetaData)
-    Q_PROPERTY(QObject *RbReport READ RbReport WRITE setRbReport)
+    Q_PROPERTY(kv::TppReport *RbReport READ RbReport WRITE setRbReport)
 public:
     enum TDataBaseProtocol { DbpMySql41, DbpInterBase, DbpPostGreSql, DbpMsAccess, DbpOracle };
     Q_ENUM(TDataBaseProtocol)
@@ -91,9 +92,9 @@ public:
     // Setting it also gives the metadata dataset the hub's connection when it has none.
     TKvMetadata *KvMetaData() const { return kvMetaData_; }
     void setKvMetaData(TKvMetadata *metadata);
-    // Only held for report-printing components.
-    QObject *RbReport() const { return rbReport_; }
-    void setRbReport(QObject *v) { rbReport_ = v; }
+    // The report that report menus run templates through.
+    TppReport *RbReport() const { return rbReport_; }
+    void setRbReport(TppReport *v) { rbReport_ = v; }
 
     // Opens Conf's dataset (when Conf and its dataset are set) and reads the field named
     // BranchFieldName of its current row into BranchCode. Errors of the dataset layer (a
@@ -118,7 +119,7 @@ private:
     QPointer<TKvPathManager> pathManager_;
     bool usarCriptografia_ = true;
     QPointer<TKvMetadata> kvMetaData_;
-    QPointer<QObject> rbReport_;
+    QPointer<TppReport> rbReport_;
     int branchCode_ = 0;
 };
 

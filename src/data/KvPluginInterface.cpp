@@ -140,10 +140,10 @@ bool onInterfaceThread()
 
 // ---- handles -----------------------------------------------------------------------------
 
-// What a library action hands its plug-in. Slots are never freed nor reused, so that a plug-in
-// that kept one reads valid memory and reaches no other action.
+// What a library action (or a report menu) hands its plug-in. Slots are never freed nor reused,
+// so that a plug-in that kept one reads valid memory and reaches no other component.
 struct ComponentSlot : KvComponent {
-    QPointer<TKvCallDll> action;
+    QPointer<QObject> component;
 };
 
 std::deque<ComponentSlot> &componentSlots()
@@ -158,11 +158,16 @@ std::unordered_set<const KvComponent *> &knownComponents()
     return known;
 }
 
-TKvCallDll *actionOf(KvComponent *c)
+QObject *componentOf(KvComponent *c)
 {
     if (!c || !onInterfaceThread() || !knownComponents().count(c))
         return nullptr;
-    return static_cast<ComponentSlot *>(c)->action;
+    return static_cast<ComponentSlot *>(c)->component;
+}
+
+TKvCallDll *actionOf(KvComponent *c)
+{
+    return qobject_cast<TKvCallDll *>(componentOf(c));
 }
 
 // Live objects handed to plug-ins. A handle is the slot's index and the slot's generation; the
@@ -448,7 +453,7 @@ int64_t objectText(KvObject *o, char *buf, size_t size, QString (*text)(const QO
 const KvPluginApi api = {
     KV_PLUGIN_INTERFACE_VERSION,
     sizeof(KvPluginApi),
-    [](KvComponent *c) { return handleOf(actionOf(c)); },
+    [](KvComponent *c) { return handleOf(componentOf(c)); },
     [](KvComponent *c, int32_t slot) {
         TKvCallDll *action = actionOf(c);
         return handleOf(action ? action->Parameter(slot) : nullptr);
@@ -646,12 +651,12 @@ const KvPluginApi &PluginApi()
     return api;
 }
 
-KvComponent *NewPluginComponent(TKvCallDll *action)
+KvComponent *NewPluginComponent(QObject *component)
 {
     ComponentSlot &slot = componentSlots().emplace_back();
     slot.interface_version = KV_PLUGIN_INTERFACE_VERSION;
     slot.api = &api;
-    slot.action = action;
+    slot.component = component;
     knownComponents().insert(&slot);
     return &slot;
 }

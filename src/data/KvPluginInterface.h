@@ -2,7 +2,7 @@
 
 // The plug-in interface of kv_plugin.h: where a plug-in file may come from, how it is checked and
 // loaded, which of its symbols may be called, and the function table with the handles that
-// plug-ins hold. The library action (TKvCallDll) is its user.
+// plug-ins hold. The library action (TKvCallDll) and the report menu (TKvMenuLoadFile) are its users.
 
 #include "kv_plugin.h"
 
@@ -61,9 +61,9 @@ QString PluginFileCandidate(const QString &rotinasDir, const QString &dllName);
 // The function table of kv_plugin.h.
 const KvPluginApi &PluginApi();
 
-// The KvComponent a library action hands its plug-in: it stays readable for the life of the
-// process, and a call through it fails once the action is gone.
-KvComponent *NewPluginComponent(TKvCallDll *action);
+// The KvComponent a library action (or a report menu) hands its plug-in: it stays readable for
+// the life of the process, and a call through it fails once the component is gone.
+KvComponent *NewPluginComponent(QObject *component);
 // The handle of an object for plug-ins; calls through it fail once the object is gone.
 KvObject *PluginObjectHandle(QObject *object);
 

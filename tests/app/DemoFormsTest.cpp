@@ -7,21 +7,29 @@
 #include "data/KvDbGrid.h"
 #include "data/KvCodControl.h"
 #include "data/KvDbLookupCombo.h"
+#include "data/KvMenuLoadFile.h"
 #include "data/KvQuery.h"
 #include "data/KvUser.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/IniFile.h"
 #include "platform/db/Bde.h"
+#include "platform/reports/ReportPreview.h"
 #include "shared/KvRoutines.h"
+#include "support/ExternalTools.h"
+#include "support/PdfFiles.h"
 #include "support/RecordingSink.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestDatabases.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -78,6 +86,77 @@ TEST_F(DemoFormsTest, ShowsTheMerchandiseWithCheckBoxesMoneyOrderingAndTheGroupL
     EXPECT_EQ(merc->FieldByName(QStringLiteral("grupo"))->AsString(), QStringLiteral("Camisaria"));
     merc->Cancel();
     EXPECT_TRUE(sink->messages.isEmpty());
+}
+
+TEST_F(DemoFormsTest, TheReportMenuRunsThePriceListAndAttachesAndRemovesATemplate)
+{
+    ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TForm> form = CreateDemoFormsWindow();
+    auto *menu = qobject_cast<TKvMenuLoadFile *>(form->FindComponent(QStringLiteral("KvMenuLoadFile1")));
+    auto *button = qobject_cast<QToolButton *>(form->FindComponent(QStringLiteral("BRelatorios")));
+    ASSERT_TRUE(menu && button);
+    EXPECT_EQ(button->menu(), menu);
+    const auto captions = [menu] {
+        QStringList list;
+        for (const TMenuItem *item : menu->Items())
+            list.append(item->text());
+        return list;
+    };
+    ASSERT_EQ(captions(), (QStringList{"Lista de preços", "-", "Gerenciador Relatorios"}));
+
+    // To the preview, then to the printer (a PDF file here) without the print dialog.
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto *preview = qobject_cast<TppPreview *>(QApplication::activeModalWidget())) {
+            pages = preview->PageImage().isNull() ? 0 : 1;
+            preview->reject();
+        }
+    });
+    menu->Items().first()->trigger();
+    EXPECT_EQ(pages, 1);
+    QTemporaryDir pdfs;
+    qputenv("KV_PRINT_TO_PDF", pdfs.path().toUtf8());
+    menu->setAcao(TKvMenuLoadFile::TKvPrint);
+    menu->Items().first()->trigger();
+    qunsetenv("KV_PRINT_TO_PDF");
+    const QStringList written = pdfFiles(pdfs.path());
+    ASSERT_EQ(written.size(), 1);
+    KV_REQUIRE_TOOL("pdftotext");
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {pdfs.filePath(written.first()), QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Camisa polo azul marinho"))) << text.toStdString();
+
+    // "Gerenciador Relatorios": a second template attached, then removed again.
+    const QString copy = menu->KvPathManager()->DataDir() + QStringLiteral("/Relatorios/Promocao.rtm");
+    ASSERT_TRUE(QFile::copy(menu->KvPathManager()->DataDir() + QStringLiteral("/Relatorios/ListaDePrecos.rtm"), copy));
+    dialogs->files = {copy};
+    dialogs->inputs = {QStringLiteral("Promoção")};
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto *list = qobject_cast<TEditReports *>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        list->BAbrir->click();
+        for (int i = 0; i < list->Relatorios->count(); ++i)
+            listed.append(list->Relatorios->item(i)->text());
+        list->reject();
+    });
+    menu->Items().last()->trigger();
+    EXPECT_EQ(listed, (QStringList{"Lista de preços", "Promoção"}));
+    EXPECT_EQ(captions(), (QStringList{"Lista de preços", "Promoção", "-", "Gerenciador Relatorios"}));
+
+    sink->answers = {true};
+    QTimer::singleShot(0, [&] {
+        auto *list = qobject_cast<TEditReports *>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        list->Relatorios->setCurrentRow(1);
+        list->BApagar->click();
+        list->reject();
+    });
+    menu->Items().last()->trigger();
+    EXPECT_EQ(captions(), (QStringList{"Lista de preços", "-", "Gerenciador Relatorios"}));
+    EXPECT_EQ(IniFile(menu->SettingsFile()).keys(QStringLiteral("FrmDemoDados")), QStringList{"Lista de preços"});
+    EXPECT_EQ(sink->messages.size(), 1); // the question
 }
 
 TEST_F(DemoFormsTest, TakesTheGridsColumnsFromDemoFormsIniAndKeepsTheDatabase)

@@ -11,6 +11,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/db/DataSet.h"
+#include "platform/reports/Report.h"
 #include "shared/KvEntryControls.h"
 #include "support/CompanyChain.h"
 #include "support/FamilyPathManager.h"
@@ -109,6 +110,21 @@ TEST_F(RestoreTest, ParentsAreRestoredOnDemandAndAgainInTheirTurn)
         EXPECT_EQ(form->ComponentCount(), 4);
         EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
     }
+}
+
+TEST_F(RestoreTest, AReportPipelineSectionMakesThePipelineOnItsDataSource)
+{
+    auto *source = form->create<TDataSource>(QStringLiteral("DsMerc"));
+    writeForm("[PpMerc]\nClassName=TppDBPipeline\nName=PpMerc\nDataSource=DsMerc\nUserName=Mercadorias\n"
+              "[Label1]\nClassName=TLabel\nParent=Form1\nCaption=Depois\n");
+    show();
+    auto *pipeline = component<TppDBPipeline>("PpMerc");
+    ASSERT_TRUE(pipeline);
+    EXPECT_EQ(pipeline->DataSource(), source);
+    EXPECT_EQ(pipeline->UserName(), QStringLiteral("Mercadorias"));
+    // The restore went on past it.
+    ASSERT_TRUE(component<TLabel>("Label1"));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
 }
 
 TEST_F(RestoreTest, EveryShowingAppliesTheFileAgainInPlace)

@@ -18,6 +18,7 @@
 #include "platform/db/Bde.h"
 #include "platform/db/DbControls.h"
 #include "platform/db/Fields.h"
+#include "platform/reports/Report.h"
 #include "shared/KvEntryControls.h"
 #include "support/CompanyChain.h"
 #include "support/FamilyPathManager.h"
@@ -169,6 +170,7 @@ TEST(ClassRowsTest, RegistryPaletteRestoreWriterAndEventsAgreeOnEveryRow)
                            "TKvDBCheckBox", "TKvDBRadioGroup", "TKvDBMemo", "TKvDbLookupCombo"}));
     EXPECT_EQ(pages[3].classes, (QStringList{"TTable", "TQuery"}));
     EXPECT_EQ(pages[4].classes, (QStringList{"TKvLookupData", "TKvCallDll"}));
+    EXPECT_EQ(pages[5].classes, QStringList{"TppDBPipeline"});
 }
 
 TEST(ClassRowsTest, TheWritersDispatchTestsKindsInOrderAndTheNavigatorsExactly)
@@ -482,6 +484,13 @@ TEST(CustomisationSaveTest, EveryCustomisableClassComesBackAsItWasSaved)
          nullptr,
          // The pages' size is the page control's to give.
          {"Width", "Height"}},
+        {"TppDBPipeline",
+         [&](TForm &f) {
+             auto *p = make<TppDBPipeline>(f, "C");
+             p->setDataSource(datasource(f));
+             p->setUserName(QStringLiteral("Mercadorias"));
+         },
+         {"Name=C", "UserName=Mercadorias", "ClassName=TppDBPipeline", "DataSource=DataSource1"}},
         {"TKvLookupData",
          [&](TForm &f) {
              auto *l = make<TKvLookupData>(f, "C");
@@ -761,6 +770,22 @@ TEST(CustomisationSaveTest, AGridWithoutADataSourceEndsTheSaveKeepingWhatCameBef
     EXPECT_EQ(file.keys(QStringLiteral("Grid1")),
               (QStringList{"Top", "Left", "Parent", "Visible", "Enabled", "ClassName", "TabStop", "TabOrder",
                            "Width", "Height", "Align"}));
+}
+
+TEST(CustomisationSaveTest, AReportPipelineWithoutADataSourceEndsTheSaveAfterItsNameKeys)
+{
+    ScopedWindowsDir dir;
+    ScopedRecordingSink sink;
+    DesignedForm f;
+    make<TEdit>(*f.form, "Edit1");
+    make<TppDBPipeline>(*f.form, "PpMerc")->setUserName(QStringLiteral("Mercadorias"));
+    make<TEdit>(*f.form, "Edit2");
+    EXPECT_THROW(f.save({QStringLiteral("Edit1"), QStringLiteral("PpMerc"), QStringLiteral("Edit2")}), EAbort);
+    EXPECT_EQ(messageTexts(*sink), QStringList{QStringLiteral(" Não foi definido o datasource do PpMerc")});
+    const IniFile file(f.fileName());
+    EXPECT_EQ(file.sections(), (QStringList{"Edit1", "PpMerc"}));
+    EXPECT_EQ(sectionLines(f.fileName(), QStringLiteral("PpMerc")),
+              (QStringList{"Name=PpMerc", "UserName=Mercadorias", "ClassName=TppDBPipeline"}));
 }
 
 TEST(CustomisationSaveTest, EveryPickListLineIsWrittenAndTheFirst21AreRestored)

@@ -142,8 +142,10 @@ TEST_F(FerramentasFormTest, ThePaletteHasItsPagesHintsGlyphsAndPositions)
     for (const TPaletteButton *b : paletteButtons(0))
         standard.append(b->toolTip());
     EXPECT_EQ(standard, (QStringList{"", "Label", "Edit", "Panel", "GroupBox", "KvPageControl", "KvSpeedButton"}));
-    // A class the program does not have leaves the page with its pointer only.
-    EXPECT_EQ(paletteButtons(5).size(), 1);
+    QStringList reports;
+    for (const TPaletteButton *b : paletteButtons(5))
+        reports.append(b->toolTip());
+    EXPECT_EQ(reports, (QStringList{"", "ppDBPipeline"}));
 
     TPaletteButton *dbEdit = paletteButton(QStringLiteral("TKvDbEdit"));
     ASSERT_TRUE(dbEdit);
@@ -161,6 +163,11 @@ TEST_F(FerramentasFormTest, ThePaletteHasItsPagesHintsGlyphsAndPositions)
         lefts.append(b->x());
     EXPECT_EQ(lefts, (QList<int>{0, 32, 60, 88}));
     EXPECT_TRUE(sheet->findChildren<TPaletteButton *>().first()->isChecked());
+    // A class the program does not have leaves the page with its pointer only.
+    EXPECT_EQ(CreatePalettePage(&page, QStringLiteral("Nada"), {QStringLiteral("TNoSuchClass")}, {})
+                  ->findChildren<TPaletteButton *>()
+                  .size(),
+              1);
 }
 
 TEST_F(FerramentasFormTest, APaletteClassIsPlacedWhereTheFormIsClickedAndUndoneWithCtrlZ)

@@ -1,5 +1,6 @@
 #include "data/KvCallDll.h"
 #include "data/KvDbGrid.h"
+#include "data/KvMenuLoadFile.h"
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Controls.h"
@@ -323,6 +324,24 @@ TEST_F(KvCallDllTest, ParametersResolveAmongTheFormsInTheirOrder)
     EXPECT_FALSE(tooMany->Prepared());
     EXPECT_EQ(texts(), QStringList(" Não é possível definir mais que 20  parametros para a Funcao em KvCallDll "
                                    "ExecutaFuncao"));
+}
+
+TEST_F(KvCallDllTest, ABeforeLoadReportActionRunsWhenTheReportMenuRunsAnItem)
+{
+    auto *menu = form->create<TKvMenuLoadFile>(QStringLiteral("KvMenuLoadFile1"));
+    QStringList previousCalls;
+    menu->BeforeLoadReport = [&](QObject *, const QString &file) { previousCalls.append(file); };
+    TKvCallDll *a = action(TKvCallDll::EaBeforeLoadReport, QStringLiteral("ContaEventos"));
+    a->setComponenteAcao(menu);
+    EXPECT_TRUE(a->Hooked());
+    menu->BeforeLoadReport(menu, QStringLiteral("/r/lista.rtm"));
+    menu->BeforeLoadReport(menu, QStringLiteral("/r/lista.rtm"));
+    EXPECT_EQ(eStatus->text(), QStringLiteral("2"));
+    // The menu's own handler is kept for the plug-in, with the item and file of the event.
+    EXPECT_TRUE(previousCalls.isEmpty());
+    EXPECT_TRUE(a->CallReplacedHandler());
+    EXPECT_EQ(previousCalls, QStringList{"/r/lista.rtm"});
+    EXPECT_TRUE(sink->messages.isEmpty());
 }
 
 TEST_F(KvCallDllTest, AKeyDownHookStoresKeyAndShiftBeforeTheCall)

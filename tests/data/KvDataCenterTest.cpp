@@ -2,7 +2,7 @@
 
 #include "data/KvQuery.h"
 #include "platform/core/ClassRegistry.h"
-#include "platform/devices/Report.h"
+#include "platform/reports/Report.h"
 #include "support/RecordingSink.h"
 #include "support/TestDatabases.h"
 
@@ -100,7 +100,7 @@ TEST(KvDataCenterTest, ReferencesEmptyWhenTheirComponentGoes)
         {"Modulos", [] { return new TDataSource; }},
         {"PathManager", [] { return new TKvPathManager; }},
         {"KvMetaData", [] { return new TKvMetadata; }},
-        {"RbReport", [] { return new TQuickRep; }},
+        {"RbReport", [] { return new TppReport; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.property);
