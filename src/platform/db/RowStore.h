@@ -21,6 +21,11 @@ class TRowStore {
 public:
     static constexpr int BlockRows = 256;
 
+    TRowStore() = default;
+    ~TRowStore() { reset(0); }
+    TRowStore(const TRowStore &) = delete;
+    TRowStore &operator=(const TRowStore &) = delete;
+
     // Empties the store for rows of `columns` values.
     void reset(int columns);
     void clear() { reset(columns_); }
@@ -41,16 +46,28 @@ public:
 private:
     struct Block {
         int count = 0;
-        std::unique_ptr<QVariant[]> cells;
+        QVariant *cells = nullptr; // BlockRows * columns_ values
+        bool inChunk = false;
+    };
+    // A run of memory that holds the blocks of a large result (see NewBlock).
+    struct ChunkFree {
+        void operator()(void *chunk) const;
+    };
+    struct Chunk {
+        std::unique_ptr<void, ChunkFree> memory;
+        size_t used = 0;
     };
     // The block that holds `row`, and the row's place in it.
     std::pair<int, int> Locate(int row) const;
-    Block NewBlock() const;
+    Block NewBlock();
+    void FreeBlock(Block &block) const;
+    size_t BlockBytes() const { return static_cast<size_t>(BlockRows) * columns_ * sizeof(QVariant); }
     static void Fill(std::span<QVariant> cells, const TRecordValues &values);
     // The rows after block `from` moved by `delta`.
     void Shift(size_t from, int delta);
 
     std::vector<Block> blocks_;
+    std::vector<Chunk> chunks_;
     std::vector<int> firsts_; // the first row of each block
     int count_ = 0;
     int columns_ = 0;
