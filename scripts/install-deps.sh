@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libzint-dev
   fonts-dejavu-core fonts-urw-base35 xvfb xauth socat zbar-tools
   postgresql libqt6sql6-psql cups-daemon cups-client cups poppler-utils ccache fp-compiler
-  libsodium-dev locales
+  libsodium-dev locales libsqlite3-dev
 )
 
 missing=()

@@ -153,10 +153,9 @@ int TKvUser::ModuleCode(bool create)
         if (!create)
             return 0;
         int highest = 0;
-        for (int row = 0; row < modules->RecordCount(); ++row) {
-            TDataSet::RowScope scope(modules, row);
-            highest = std::max(highest, modules->FieldByName(QStringLiteral("CodModulo"))->AsInteger());
-        }
+        const TField *code = modules->FieldByName(QStringLiteral("CodModulo"));
+        for (int row = 0; row < modules->RecordCount(); ++row)
+            highest = std::max(highest, code->AsInteger(modules->Record(row)));
         modules->Append();
         modules->FieldByName(QStringLiteral("CodModulo"))->setAsInteger(highest + 1);
         modules->FieldByName(QStringLiteral("Modulo"))->setAsString(name);

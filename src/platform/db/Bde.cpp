@@ -403,9 +403,9 @@ void TBatchMove::Execute()
         QSqlQuery insert(db);
         bool ok = insert.prepare(sql);
         for (int r = 0; ok && r < source.RecordCount(); ++r) {
-            TDataSet::RowScope scope(&source, r);
+            const TRecord record = source.Record(r);
             for (int i = 0; i < pairs.size(); ++i)
-                insert.bindValue(i, BindStoredValue(pairs[i].field->Data(), pairs[i].field->DataType(),
+                insert.bindValue(i, BindStoredValue(pairs[i].field->Data(record), pairs[i].field->DataType(),
                                                     columns[pairs[i].column].NativeBoolean));
             ok = insert.exec();
             moved += ok ? 1 : 0;

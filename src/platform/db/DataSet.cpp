@@ -30,6 +30,36 @@ int truthOfText(const QString &text)
     return ok ? (n != 0 ? 1 : 0) : -1;
 }
 
+// Compares a stored whole number or float with a searched number where the field's value is
+// the stored one as it is (not a currency's rounding nor a small integer's wrap); false when the
+// comparison has to go through the field.
+bool RawNumberMatches(TField::TFieldType type, const QVariant &stored, double wanted, bool &match)
+{
+    switch (type) {
+    case TField::ftInteger:
+    case TField::ftAutoInc:
+    case TField::ftLargeint:
+    case TField::ftFloat:
+    case TField::ftBCD:
+        break;
+    default:
+        return false;
+    }
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+        match = *static_cast<const int *>(stored.constData()) == wanted;
+        return true;
+    case QMetaType::LongLong:
+        match = static_cast<double>(*static_cast<const qlonglong *>(stored.constData())) == wanted;
+        return true;
+    case QMetaType::Double:
+        match = *static_cast<const double *>(stored.constData()) == wanted;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void ReadOnlyDataError()
@@ -69,7 +99,7 @@ void TDataSet::SetActive(bool value)
 void TDataSet::OpenCursor()
 {
     try {
-        rows_.clear();
+        rows_.reset(static_cast<int>(fieldDefs_.size()));
         moreRows_ = true;
         InternalOpen();
         if (fields_.isEmpty()) {
@@ -142,19 +172,21 @@ void TDataSet::BindFields()
     LayoutCalcSlots();
 }
 
-void TDataSet::ConvertRows(size_t from) const
+void TDataSet::ConvertRows(int from) const
 {
     for (const auto &[column, type] : conversions_)
-        for (size_t r = from; r < rows_.size(); ++r)
-            if (column < rows_[r].size())
-                rows_[r][column] = NormalizeValue(type, std::move(rows_[r][column]));
+        for (int r = from; r < rows_.size(); ++r)
+            if (column < rows_.columns()) {
+                QVariant &cell = rows_[r][column];
+                cell = NormalizeValue(type, std::move(cell));
+            }
 }
 
 bool TDataSet::FetchTo(int row) const
 {
     while (moreRows_ && row >= static_cast<int>(rows_.size())) {
         const int wanted = std::max(FetchBlock, row + 1 - static_cast<int>(rows_.size()));
-        const size_t from = rows_.size();
+        const int from = rows_.size();
         int read = 0;
         try {
             // Reading on is what a const reader of the rows asks for: the rows are a cache of
@@ -214,34 +246,53 @@ void TDataSet::LayoutCalcSlots()
     }
 }
 
-const QVariant *TDataSet::ReadCell(const TField *field) const
+TRecord TDataSet::ActiveRecord() const
 {
-    const bool data = field->fieldKind_ == TField::fkData;
-    const int index = data ? field->column_ : field->calcSlot_;
-    if (index < 0)
-        return nullptr;
-    auto rowRecord = [&](int row) -> const TRecordValues * {
-        if (data)
-            return row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
-        return row < static_cast<int>(calc_.size()) ? &calc_[row] : nullptr;
-    };
-    const TRecordValues *record = nullptr;
-    if (calcData_) {
-        record = data ? calcData_ : calcValues_;
-    } else if (readRow_ >= 0 && !(state_ == dsEdit && readRow_ == current_)) {
-        record = rowRecord(readRow_);
-    } else if (state_ == dsEdit || state_ == dsInsert) {
-        record = data ? &editData_ : &editCalc_;
-    } else if (state_ == dsBrowse && current_ >= 0) {
-        record = rowRecord(current_);
-    }
-    return record && index < record->size() ? &record->at(index) : nullptr;
+    if (activeRecord_)
+        return *activeRecord_;
+    if (state_ == dsEdit || state_ == dsInsert)
+        return RecordOf(editData_, editCalc_);
+    if (state_ == dsBrowse && HasCurrentRow())
+        return StoredRecord(current_);
+    return {};
+}
+
+TRecord TDataSet::RecordOf(const TRecordValues &data, const TRecordValues &calc)
+{
+    return {CellsOf(data), CellsOf(calc)};
+}
+
+TRecord TDataSet::StoredRecord(int row) const
+{
+    return {rows_[row], row < static_cast<int>(calc_.size()) ? CellsOf(calc_[row]) : std::span<const QVariant>()};
+}
+
+TRecord TDataSet::Record(int row)
+{
+    if (!Active() || !FetchTo(row))
+        return {};
+    if (state_ == dsEdit && row == current_)
+        return RecordOf(editData_, editCalc_);
+    if (HasCalcFields() && (row >= static_cast<int>(calc_.size()) || calc_[row].size() != calcCount_))
+        CalculateRow(row);
+    return StoredRecord(row);
+}
+
+TDataSet::RecordScope::RecordScope(TDataSet *dataSet, const TRecord &record)
+    : dataSet_(dataSet), record_(record), previous_(dataSet->activeRecord_)
+{
+    dataSet->activeRecord_ = &record_;
+}
+
+TDataSet::RecordScope::~RecordScope()
+{
+    dataSet_->activeRecord_ = previous_;
 }
 
 void TDataSet::WriteCell(TField *field, const QVariant &data)
 {
     const bool dataKind = field->fieldKind_ == TField::fkData;
-    if (calcData_) {
+    if (calcValues_) {
         if (dataKind)
             DatabaseError(notEditing());
         (*calcValues_)[field->calcSlot_] = data;
@@ -263,12 +314,10 @@ void TDataSet::WriteCell(TField *field, const QVariant &data)
         TField *result = lookup->FieldByName(field->lookupResultField_);
         const int row = data.isValid() ? lookup->FindRow({result}, {data}) : -1;
         for (int i = 0; i < keys.size() && i < lookupKeys.size(); ++i) {
-            if (row < 0) {
+            if (row < 0)
                 keys[i]->Clear();
-            } else {
-                RowScope scope(lookup, row);
-                keys[i]->setValue(lookupKeys[i]->Value());
-            }
+            else
+                keys[i]->setValue(lookupKeys[i]->Value(lookup->Record(row)));
         }
         return;
     }
@@ -288,25 +337,25 @@ void TDataSet::WriteCell(TField *field, const QVariant &data)
 TRecordValues TDataSet::CalculateValues(TRecordValues data)
 {
     // The handler may read on (a count, a search) or calculate other rows, which moves the
-    // rows and the calculated values in memory: it reads and writes copies of its own.
+    // rows and the calculated values in memory: it reads and writes copies of its own. It reads
+    // its fields without a record, as the class library's handlers do: the record being
+    // calculated is the active one meanwhile.
     TRecordValues calc(calcCount_);
-    TRecordValues *savedData = calcData_;
     TRecordValues *savedCalc = calcValues_;
     const TDataSetState savedState = state_;
-    calcData_ = &data;
+    const RecordScope active(this, RecordOf(data, calc));
     calcValues_ = &calc;
     state_ = dsCalcFields;
     struct Restore {
         TDataSet *ds;
-        TRecordValues *data, *calc;
+        TRecordValues *calc;
         TDataSetState state;
         ~Restore()
         {
-            ds->calcData_ = data;
             ds->calcValues_ = calc;
             ds->state_ = state;
         }
-    } restore{this, savedData, savedCalc, savedState};
+    } restore{this, savedCalc, savedState};
     ComputeLookups();
     DoOnCalcFields();
     return calc;
@@ -316,10 +365,10 @@ void TDataSet::CalculateRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         return;
-    TRecordValues calc = CalculateValues(rows_[row]);
+    TRecordValues calc = CalculateValues(ValuesOf(rows_[row]));
     if (row >= static_cast<int>(rows_.size()))
         return;
-    if (calc_.size() < rows_.size())
+    if (calc_.size() < static_cast<size_t>(rows_.size()))
         calc_.resize(rows_.size());
     calc_[row] = std::move(calc);
 }
@@ -364,7 +413,7 @@ void TDataSet::KeepCurrentInRows()
 {
     const int count = static_cast<int>(rows_.size());
     current_ = count == 0 ? -1 : std::clamp(current_, 0, count - 1);
-    if (calc_.size() > rows_.size())
+    if (calc_.size() > static_cast<size_t>(rows_.size()))
         calc_.resize(rows_.size());
     bof_ = eof_ = count == 0;
     NotifyData();
@@ -511,17 +560,13 @@ std::vector<TDataSet::SearchKey> TDataSet::SearchKeys(const QList<TField *> &key
     return prepared;
 }
 
-bool TDataSet::Matches(const TRecordValues &values, const std::vector<SearchKey> &keys, TLocateOptions options) const
+bool TDataSet::Matches(const TRecord &record, const std::vector<SearchKey> &keys, TLocateOptions options) const
 {
     const Qt::CaseSensitivity cs =
         options.testFlag(loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (const SearchKey &key : keys) {
         const TField *f = key.field;
-        const QVariant *stored = nullptr;
-        if (f->fieldKind_ == TField::fkData)
-            stored = f->column_ < values.size() ? &values.at(f->column_) : nullptr;
-        else
-            stored = f->dataSet_ == this ? ReadCell(f) : nullptr;
+        const QVariant *stored = f->dataSet_ == this ? f->Cell(record) : nullptr;
         const bool storedNull = IsNullData(stored);
         if (key.blank) {
             if (!storedNull && !(IsTextFieldType(f->dataType_) && f->ToText(*stored).isEmpty()))
@@ -531,12 +576,17 @@ bool TDataSet::Matches(const TRecordValues &values, const std::vector<SearchKey>
         if (storedNull)
             return false;
         auto textMatches = [&] {
-            const QString storedText = f->ToText(*stored);
+            // A stored text is compared as it is, without a copy.
+            const QString storedText = stored->typeId() == QMetaType::QString && IsTextFieldType(f->dataType_)
+                                           ? *static_cast<const QString *>(stored->constData())
+                                           : f->ToText(*stored);
             return options.testFlag(loPartialKey) ? storedText.startsWith(key.text, cs)
                                                   : storedText.compare(key.text, cs) == 0;
         };
         bool match = false;
-        if (IsNumericFieldType(f->dataType_) || f->dataType_ == TField::ftBoolean) {
+        if (key.numberOk && RawNumberMatches(f->dataType_, *stored, key.number, match)) {
+            // compared in the stored form
+        } else if (IsNumericFieldType(f->dataType_) || f->dataType_ == TField::ftBoolean) {
             try {
                 if (!key.numberOk)
                     match = textMatches();
@@ -583,10 +633,7 @@ Variant TDataSet::Lookup(const QString &keyFields, const QList<Variant> &values,
     if (keys.isEmpty() || keys.size() != values.size())
         return Variant::null();
     const int row = FirstMatchingRow(keys, values, {});
-    if (row < 0)
-        return Variant::null();
-    RowScope scope(this, row);
-    return result->Value();
+    return row < 0 ? Variant::null() : result->Value(Record(row));
 }
 
 int TDataSet::FirstMatchingRow(const QList<TField *> &keys, const QList<Variant> &values, TLocateOptions options)
@@ -595,15 +642,9 @@ int TDataSet::FirstMatchingRow(const QList<TField *> &keys, const QList<Variant>
     const bool calcKey =
         std::any_of(keys.begin(), keys.end(), [](TField *f) { return f->fieldKind_ != TField::fkData; });
     const std::vector<SearchKey> search = SearchKeys(keys, values);
-    for (int r = 0; FetchTo(r); ++r) {
-        if (calcKey) {
-            RowScope scope(this, r);
-            if (Matches(rows_[r], search, options))
-                return r;
-        } else if (Matches(rows_[r], search, options)) {
+    for (int r = 0; FetchTo(r); ++r)
+        if (Matches(calcKey ? Record(r) : StoredRecord(r), search, options))
             return r;
-        }
-    }
     return -1;
 }
 
@@ -626,10 +667,11 @@ int TDataSet::FindRow(const QList<TField *> &keyFields, const QList<QVariant> &k
         parts.append({keyFields[i]->column_, &k, null, text});
     }
     for (int r = 0; FetchTo(r); ++r) {
-        const TRecordValues &row = rows_[r];
+        const std::span<const QVariant> row = rows_[r];
         bool match = true;
         for (const KeyPart &part : parts) {
-            const QVariant *v = part.column >= 0 && part.column < row.size() ? &row[part.column] : nullptr;
+            const QVariant *v =
+                part.column >= 0 && part.column < static_cast<int>(row.size()) ? &row[part.column] : nullptr;
             if (part.text && v && v->typeId() == QMetaType::QString) {
                 const auto *cell = static_cast<const QString *>(v->constData());
                 match = !cell->isNull() && *cell == *part.text;
@@ -645,11 +687,11 @@ int TDataSet::FindRow(const QList<TField *> &keyFields, const QList<QVariant> &k
     return -1;
 }
 
-QList<QVariant> TDataSet::RowKey(const TRecordValues &values, const QList<TField *> &keyFields) const
+QList<QVariant> TDataSet::RowKey(std::span<const QVariant> values, const QList<TField *> &keyFields) const
 {
     QList<QVariant> key;
     for (TField *f : keyFields)
-        key.append(f->column_ >= 0 && f->column_ < values.size() ? values[f->column_] : QVariant());
+        key.append(f->column_ >= 0 && f->column_ < static_cast<int>(values.size()) ? values[f->column_] : QVariant());
     return key;
 }
 
@@ -708,7 +750,7 @@ void TDataSet::Edit()
     if (!CanModify())
         ReadOnlyDataError();
     DoBeforeEdit();
-    editData_ = rows_[current_];
+    editData_ = ValuesOf(rows_[current_]);
     if (HasCalcFields()) {
         if (current_ >= static_cast<int>(calc_.size()) || calc_[current_].size() != calcCount_)
             CalculateRow(current_);
@@ -740,13 +782,14 @@ void TDataSet::Post()
     TRecordValues values = editData_;
     if (state_ == dsInsert) {
         InternalPost(values, nullptr);
-        rows_.insert(rows_.begin() + insertAt_, values);
+        rows_.insert(insertAt_, values);
         if (insertAt_ < static_cast<int>(calc_.size()))
             calc_.insert(calc_.begin() + insertAt_, TRecordValues());
         current_ = insertAt_;
     } else {
-        InternalPost(values, &rows_[current_]);
-        rows_[current_] = values;
+        const TRecordValues old = ValuesOf(rows_[current_]);
+        InternalPost(values, &old);
+        rows_.assign(current_, values);
     }
     editData_.clear();
     modified_ = false;
@@ -783,8 +826,8 @@ void TDataSet::Delete()
         ReadOnlyDataError();
     DoBeforeDelete();
     DoBeforeScroll();
-    InternalDelete(rows_[current_]);
-    rows_.erase(rows_.begin() + current_);
+    InternalDelete(ValuesOf(rows_[current_]));
+    rows_.erase(current_);
     if (current_ < static_cast<int>(calc_.size()))
         calc_.erase(calc_.begin() + current_);
     editData_.clear();
@@ -1080,23 +1123,6 @@ QVariant TDataSet::NormalizeValue(TField::TFieldType type, QVariant value)
             return value;
         return QVariant(value.toString());
     }
-}
-
-TDataSet::RowScope::RowScope(TDataSet *dataSet, int row) : dataSet_(dataSet), previous_(dataSet->readRow_)
-{
-    if (!dataSet->FetchTo(row)) {
-        row = -2; // reads nothing
-    } else if (dataSet->HasCalcFields() && !(dataSet->state_ == dsEdit && row == dataSet->current_) &&
-               (row >= static_cast<int>(dataSet->calc_.size()) ||
-                dataSet->calc_[row].size() != dataSet->calcCount_)) {
-        dataSet->CalculateRow(row);
-    }
-    dataSet->readRow_ = row;
-}
-
-TDataSet::RowScope::~RowScope()
-{
-    dataSet_->readRow_ = previous_;
 }
 
 void TDataSet::DisableControls()

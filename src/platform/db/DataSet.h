@@ -3,6 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/db/DateText.h"
 #include "platform/db/Fields.h"
+#include "platform/db/RowStore.h"
 #include "platform/core/Variant.h"
 
 #include <QFlags>
@@ -18,9 +19,6 @@
 namespace kv {
 
 class TDataSource;
-
-// A row: one stored value per column (see TField::Data for the forms).
-using TRecordValues = QList<QVariant>;
 
 // Refuses a change to data that is there to be read only, in the user's words.
 [[noreturn]] void ReadOnlyDataError();
@@ -112,19 +110,26 @@ public:
     // The class of field that stands for a column type.
     static TField *NewField(TField::TFieldType type, QObject *owner);
 
-    // Reads the fields of another record than the current one (for grids) for the life of the
-    // object; calculated fields are computed for that row. In edit state the current row reads
-    // the edit buffer.
-    class RowScope {
+    // The record that fields read without one: the record being calculated, a record a
+    // RecordScope shows, the edit buffer while editing or inserting, else the current record.
+    TRecord ActiveRecord() const;
+    // The record of row `row` (0-based), read as needed, with its calculated values; the edit
+    // buffer for the current record while editing; empty past the end. Valid until the rows
+    // change.
+    TRecord Record(int row);
+    // Makes `record` the active record for the life of the object, for code that reads fields
+    // without a record as the class library's handlers do (a grid's drawing of its rows).
+    class RecordScope {
     public:
-        RowScope(TDataSet *dataSet, int row);
-        ~RowScope();
-        RowScope(const RowScope &) = delete;
-        RowScope &operator=(const RowScope &) = delete;
+        RecordScope(TDataSet *dataSet, const TRecord &record);
+        ~RecordScope();
+        RecordScope(const RecordScope &) = delete;
+        RecordScope &operator=(const RecordScope &) = delete;
 
     private:
         TDataSet *dataSet_;
-        int previous_;
+        TRecord record_;
+        const TRecord *previous_;
     };
     // Where an inserted record shows among the rows while inserting; -1 otherwise.
     int InsertRow() const { return state_ == dsInsert ? insertAt_ : -1; }
@@ -189,9 +194,14 @@ protected:
     // The columns that find a record again after a refresh; empty: all of them.
     virtual QList<int> RecordKeyColumns() { return {}; }
 
-    void SetFieldDefs(const QList<TFieldDef> &defs) { fieldDefs_ = defs; }
-    std::vector<TRecordValues> &Rows() { return rows_; }
-    const std::vector<TRecordValues> &Rows() const { return rows_; }
+    // Sets the columns of what is read, and empties the rows for them.
+    void SetFieldDefs(const QList<TFieldDef> &defs)
+    {
+        fieldDefs_ = defs;
+        rows_.reset(static_cast<int>(defs.size()));
+    }
+    TRowStore &Rows() { return rows_; }
+    const TRowStore &Rows() const { return rows_; }
     int CurrentRow() const { return current_; }
     // The stored form of a database value for a column type (SQLite hands back numbers for
     // Booleans and texts for dates).
@@ -205,7 +215,7 @@ protected:
         return NormalizeValue(ColumnType(column), value);
     }
     // Values of `fieldNames` of one stored row, as variants of their fields.
-    QList<QVariant> RowKey(const TRecordValues &values, const QList<TField *> &keyFields) const;
+    QList<QVariant> RowKey(std::span<const QVariant> values, const QList<TField *> &keyFields) const;
     QList<TField *> FieldList(const QString &fieldNames) const;
     // Finds a row by the stored values of some data fields; -1 when none.
     int FindRow(const QList<TField *> &keyFields, const QList<QVariant> &key) const;
@@ -224,11 +234,13 @@ private:
     void AttachField(TField *field);
     void DetachField(TField *field);
     void LayoutCalcSlots();
-    const QVariant *ReadCell(const TField *field) const;
+    static TRecord RecordOf(const TRecordValues &data, const TRecordValues &calc);
+    // A stored row with what is calculated of it so far.
+    TRecord StoredRecord(int row) const;
     void WriteCell(TField *field, const QVariant &data);
     void FetchAll() const;
     // Brings rows read after the fields were bound into the form of their fields.
-    void ConvertRows(size_t from) const;
+    void ConvertRows(int from) const;
     void CalculateRow(int row);
     // The calculated values of a record's data.
     TRecordValues CalculateValues(TRecordValues data);
@@ -245,7 +257,7 @@ private:
     // A key value of a search, converted once for every row it is compared with.
     struct SearchKey;
     static std::vector<SearchKey> SearchKeys(const QList<TField *> &keys, const QList<Variant> &wanted);
-    bool Matches(const TRecordValues &values, const std::vector<SearchKey> &keys, TLocateOptions options) const;
+    bool Matches(const TRecord &record, const std::vector<SearchKey> &keys, TLocateOptions options) const;
     // The first row, read on as needed, whose keys hold `values`; -1 when none does.
     int FirstMatchingRow(const QList<TField *> &keys, const QList<Variant> &values, TLocateOptions options);
 
@@ -253,7 +265,7 @@ private:
     QList<TField *> fields_;
     QList<TFieldDef> fieldDefs_;
     // The rows read so far: a cache of the result, filled from const readers too.
-    mutable std::vector<TRecordValues> rows_;
+    mutable TRowStore rows_;
     mutable bool moreRows_ = false;
     // Columns whose field stores another type than the column (a Boolean field on a number).
     QList<std::pair<int, TField::TFieldType>> conversions_;
@@ -270,10 +282,10 @@ private:
     TRecordValues editCalc_;
     int insertAt_ = -1;
     int returnTo_ = -1;
-    // While calculating fields or reading another row: what the fields read and write.
-    TRecordValues *calcData_ = nullptr;
+    // What fields read without a record when it is not the current one (RecordScope), and
+    // where calculated fields write while calculating.
+    const TRecord *activeRecord_ = nullptr;
     TRecordValues *calcValues_ = nullptr;
-    int readRow_ = -1;
     int disableCount_ = 0;
     bool notifyPending_ = false;
 };

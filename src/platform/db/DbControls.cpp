@@ -1045,7 +1045,7 @@ void TRxDBLookupCombo::listChanged(TField *field)
         RefreshList();
 }
 
-QString TRxDBLookupCombo::rowText(TDataSet *list) const
+QString TRxDBLookupCombo::rowText(TDataSet *list, const TRecord &record) const
 {
     QList<TField *> shown;
     if (displayAllFields_) {
@@ -1057,7 +1057,7 @@ QString TRxDBLookupCombo::rowText(TDataSet *list) const
     }
     QStringList parts;
     for (int i = 0; i < shown.size(); ++i) {
-        QString text = shown[i]->DisplayText();
+        QString text = shown[i]->DisplayText(record);
         if (listStyle_ == lsFixed && i + 1 < shown.size())
             text = text.leftJustified(shown[i]->DisplayWidth());
         parts.append(text);
@@ -1074,9 +1074,9 @@ void TRxDBLookupCombo::RefreshList()
     TField *key = list && list->Active() ? list->FindField(lookupField_) : nullptr;
     if (key) {
         for (int row = 0; row < list->RecordCount(); ++row) {
-            const TDataSet::RowScope scope(list, row);
-            keys_.append(key->AsString());
-            addItem(rowText(list));
+            const TRecord record = list->Record(row);
+            keys_.append(key->AsString(record));
+            addItem(rowText(list, record));
         }
     }
     selectValue();

@@ -489,7 +489,7 @@ private:
     void chosen(int index);
     void selectValue();
     void moveList();
-    QString rowText(TDataSet *list) const;
+    QString rowText(TDataSet *list, const TRecord &record) const;
 
     QPointer<TDataSource> lookupSource_;
     QString lookupField_;

@@ -565,7 +565,7 @@ TDBGrid::RowReader::RowReader(const TDBGrid *grid, int dataRow)
         if (dataRow > inserted)
             --row;
     }
-    scope_ = std::make_unique<TDataSet::RowScope>(ds, row);
+    scope_.emplace(ds, ds->Record(row));
 }
 
 void TDBGrid::paintEvent(QPaintEvent *)

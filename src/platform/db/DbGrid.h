@@ -3,7 +3,8 @@
 // The data-aware grid: one row per record of a data source's dataset and one column per field
 // (or per column set up in Columns), a fixed title row, the dataset's current record as the
 // current row, and in-place editing of the current cell through the fields. The grid paints
-// only the rows in view and reads each one as it paints it (TDataSet::RowScope): a query of a
+// only the rows in view and reads each one as it paints it (TDataSet::Record, the active record
+// of the drawing steps through a TDataSet::RecordScope): a query of a
 // hundred thousand rows needs no widget, item or copy per row.
 //
 // Subclasses shape it through the virtual steps the class library's grid offers: KeyDown,
@@ -21,6 +22,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 #include <QRect>
 #include <QStringList>
 
@@ -337,7 +340,7 @@ protected:
         ~RowReader() = default;
 
     private:
-        std::unique_ptr<TDataSet::RowScope> scope_;
+        std::optional<TDataSet::RecordScope> scope_;
     };
     // Draws a cell's default look (title caption, or the field's display text).
     void DefaultDrawCell(QPainter &painter, int col, int row, const QRect &rect, TGridDrawState state);

@@ -148,71 +148,69 @@ int TField::Index() const
     return dataSet_ ? static_cast<int>(dataSet_->fields_.indexOf(const_cast<TField *>(this))) : -1;
 }
 
-QVariant TField::Data() const
+const QVariant *TField::Cell(const TRecord &record) const
 {
-    const QVariant *v = dataSet_ ? dataSet_->ReadCell(this) : nullptr;
+    const bool data = fieldKind_ == fkData;
+    const int index = data ? column_ : calcSlot_;
+    const std::span<const QVariant> cells = data ? record.Data : record.Calc;
+    return index >= 0 && index < static_cast<int>(cells.size()) ? &cells[index] : nullptr;
+}
+
+TRecord TField::ActiveRecord() const
+{
+    return dataSet_ ? dataSet_->ActiveRecord() : TRecord{};
+}
+
+QVariant TField::Data(const TRecord &record) const
+{
+    const QVariant *v = Cell(record);
     return IsNullData(v) ? QVariant() : *v;
 }
 
-bool TField::IsNull() const
+Variant TField::Value(const TRecord &record) const
 {
-    return IsNullData(dataSet_ ? dataSet_->ReadCell(this) : nullptr);
+    const QVariant *v = Cell(record);
+    return IsNullData(v) ? Variant::null() : ToVariant(*v);
 }
 
-Variant TField::Value() const
+QString TField::AsString(const TRecord &record) const
 {
-    const QVariant d = Data();
-    return d.isValid() ? ToVariant(d) : Variant::null();
+    const QVariant *v = Cell(record);
+    return IsNullData(v) ? QString() : ToText(*v);
 }
 
-QString TField::AsString() const
+bool TField::AsBoolean(const TRecord &record) const
 {
-    const QVariant d = Data();
-    return d.isValid() ? ToText(d) : QString();
-}
-
-int32_t TField::AsInteger() const
-{
-    return Value().toInt32();
-}
-
-double TField::AsFloat() const
-{
-    return Value().toFloat();
-}
-
-bool TField::AsBoolean() const
-{
-    const QVariant d = Data();
-    if (!d.isValid())
+    const QVariant *v = Cell(record);
+    if (IsNullData(v))
         return false;
     if (IsTextFieldType(dataType_)) {
         // The class library's rule for texts: a first letter T or Y.
-        const QString s = ToText(d);
+        const QString s = ToText(*v);
         return !s.isEmpty() && QStringLiteral("TtYy").contains(s.at(0));
     }
-    return ToVariant(d).toBool();
+    return ToVariant(*v).toBool();
 }
 
-double TField::AsDays() const
+double TField::AsDays(const TRecord &record) const
 {
-    const QVariant d = Data();
-    if (!d.isValid())
+    const QVariant *v = Cell(record);
+    if (IsNullData(v))
         return 0;
     if (IsDateFieldType(dataType_))
-        return d.toDouble();
+        return v->toDouble();
     double days = 0;
     if (IsTextFieldType(dataType_)) {
-        if (!TextToDays(ToText(d), days))
-            InvalidValue(ToText(d), "date and time");
+        if (!TextToDays(ToText(*v), days))
+            InvalidValue(ToText(*v), "date and time");
         return days;
     }
-    return ToVariant(d).toFloat();
+    return ToVariant(*v).toFloat();
 }
 
-QDateTime TField::AsDateTime() const
+QDateTime TField::AsDateTime(const TRecord &record) const
 {
-    return IsNull() ? QDateTime() : DaysToDateTime(AsDays());
+    return IsNull(record) ? QDateTime() : DaysToDateTime(AsDays(record));
 }
 
 void TField::setValue(const Variant &value)
@@ -265,14 +263,14 @@ void TField::WriteData(const QVariant &data)
     dataSet_->WriteCell(this, data);
 }
 
-QString TField::DisplayText() const
+QString TField::DisplayText(const TRecord &record) const
 {
-    return AsString();
+    return AsString(record);
 }
 
-QString TField::Text() const
+QString TField::Text(const TRecord &record) const
 {
-    return AsString();
+    return AsString(record);
 }
 
 bool TField::CanModify() const
@@ -317,18 +315,18 @@ TStringField::TStringField(QObject *owner) : TField(ftString, owner) {}
 
 TNumericField::TNumericField(TFieldType type, QObject *owner) : TField(type, owner) {}
 
-QString TNumericField::DisplayText() const
+QString TNumericField::DisplayText(const TRecord &record) const
 {
-    if (IsNull() || DisplayFormat().isEmpty())
-        return AsString();
-    return formatFloat(DisplayFormat(), AsFloat());
+    if (IsNull(record) || DisplayFormat().isEmpty())
+        return AsString(record);
+    return formatFloat(DisplayFormat(), AsFloat(record));
 }
 
-QString TNumericField::Text() const
+QString TNumericField::Text(const TRecord &record) const
 {
-    if (IsNull() || EditFormat().isEmpty())
-        return AsString();
-    return formatFloat(EditFormat(), AsFloat());
+    if (IsNull(record) || EditFormat().isEmpty())
+        return AsString(record);
+    return formatFloat(EditFormat(), AsFloat(record));
 }
 
 TIntegerField::TIntegerField(QObject *owner) : TNumericField(ftInteger, owner) {}
@@ -449,11 +447,11 @@ QString TFloatField::ToText(const QVariant &data) const
 
 TCurrencyField::TCurrencyField(QObject *owner) : TFloatField(ftCurrency, owner) {}
 
-QString TCurrencyField::DisplayText() const
+QString TCurrencyField::DisplayText(const TRecord &record) const
 {
-    if (IsNull() || !DisplayFormat().isEmpty())
-        return TFloatField::DisplayText();
-    return formatFloat(QStringLiteral(",0.00"), AsFloat());
+    if (IsNull(record) || !DisplayFormat().isEmpty())
+        return TFloatField::DisplayText(record);
+    return formatFloat(QStringLiteral(",0.00"), AsFloat(record));
 }
 
 Variant TCurrencyField::ToVariant(const QVariant &data) const
@@ -502,11 +500,11 @@ QString TBooleanField::ToText(const QVariant &data) const
 
 TDateTimeField::TDateTimeField(QObject *owner) : TField(ftDateTime, owner) {}
 
-QString TDateTimeField::DisplayText() const
+QString TDateTimeField::DisplayText(const TRecord &record) const
 {
-    if (IsNull() || DisplayFormat().isEmpty())
-        return AsString();
-    return formatDateTime(DisplayFormat(), AsDays());
+    if (IsNull(record) || DisplayFormat().isEmpty())
+        return AsString(record);
+    return formatDateTime(DisplayFormat(), AsDays(record));
 }
 
 QVariant TDateTimeField::FromVariant(const Variant &value) const

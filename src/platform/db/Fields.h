@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <span>
 
 // Read through DataSet.h: a field reaches back to its dataset.
 namespace kv {
@@ -42,6 +43,13 @@ inline bool IsNullData(const QVariant &cell)
 {
     return IsNullData(&cell);
 }
+
+// One record's values as its fields read them: the stored values of its columns, and the values
+// of its calculated and lookup fields (either may be empty).
+struct TRecord {
+    std::span<const QVariant> Data;
+    std::span<const QVariant> Calc;
+};
 
 // One column of a dataset, with the value held for every field kind in a record.
 class TField : public TComponent {
@@ -151,18 +159,29 @@ public:
     // 1-based number of the column the field reads; 0 for calculated and lookup fields.
     int FieldNo() const { return fieldKind_ == fkData ? column_ + 1 : 0; }
 
-    // Reading gives Null (and the empty text, 0, False) when there is no current record.
-    bool IsNull() const;
-    Variant Value() const;
-    QString AsString() const;
-    int32_t AsInteger() const;
-    double AsFloat() const;
-    bool AsBoolean() const;
-    QDateTime AsDateTime() const;
-    double AsDays() const; // the date as days since 1899-12-30
+    // Reading: the record given (TDataSet::Record), or without one the dataset's active record
+    // (the current one, its edit buffer, or the one being calculated). Null (and the empty text,
+    // 0, False) when there is none.
+    bool IsNull(const TRecord &record) const { return IsNullData(Cell(record)); }
+    bool IsNull() const { return IsNull(ActiveRecord()); }
+    Variant Value(const TRecord &record) const;
+    Variant Value() const { return Value(ActiveRecord()); }
+    QString AsString(const TRecord &record) const;
+    QString AsString() const { return AsString(ActiveRecord()); }
+    int32_t AsInteger(const TRecord &record) const { return Value(record).toInt32(); }
+    int32_t AsInteger() const { return AsInteger(ActiveRecord()); }
+    double AsFloat(const TRecord &record) const { return Value(record).toFloat(); }
+    double AsFloat() const { return AsFloat(ActiveRecord()); }
+    bool AsBoolean(const TRecord &record) const;
+    bool AsBoolean() const { return AsBoolean(ActiveRecord()); }
+    QDateTime AsDateTime(const TRecord &record) const;
+    QDateTime AsDateTime() const { return AsDateTime(ActiveRecord()); }
+    double AsDays(const TRecord &record) const; // the date as days since 1899-12-30
+    double AsDays() const { return AsDays(ActiveRecord()); }
     // The value as the dataset stores it (QString, int, qlonglong, double, bool, days as double,
     // QByteArray; an invalid QVariant for Null).
-    QVariant Data() const;
+    QVariant Data(const TRecord &record) const;
+    QVariant Data() const { return Data(ActiveRecord()); }
 
     // Writing needs the dataset in edit or insert state (or calculating fields, for calculated
     // fields), and a field that is not read-only.
@@ -176,8 +195,10 @@ public:
     void Clear();
 
     // Display text (DisplayFormat applied) and edit text (EditFormat applied).
-    virtual QString DisplayText() const;
-    virtual QString Text() const;
+    virtual QString DisplayText(const TRecord &record) const;
+    QString DisplayText() const { return DisplayText(ActiveRecord()); }
+    virtual QString Text(const TRecord &record) const;
+    QString Text() const { return Text(ActiveRecord()); }
     void setText(const QString &text) { setAsString(text); }
     bool CanModify() const;
 
@@ -194,6 +215,9 @@ protected:
     virtual Variant ToVariant(const QVariant &data) const;
     virtual QString ToText(const QVariant &data) const;
     [[noreturn]] void InvalidValue(const QString &text, const char *kind) const;
+    // The field's cell in a record; null when the record has none.
+    const QVariant *Cell(const TRecord &record) const;
+    TRecord ActiveRecord() const;
     void setDataType(TFieldType type) { dataType_ = type; }
     void WriteData(const QVariant &data);
 
@@ -236,8 +260,10 @@ class TNumericField : public TField {
     Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE setDisplayFormat)
     Q_PROPERTY(QString EditFormat READ EditFormat WRITE setEditFormat)
 public:
-    QString DisplayText() const override;
-    QString Text() const override;
+    using TField::DisplayText;
+    using TField::Text;
+    QString DisplayText(const TRecord &record) const override;
+    QString Text(const TRecord &record) const override;
 
 protected:
     TNumericField(TFieldType type, QObject *owner);
@@ -296,7 +322,8 @@ class TCurrencyField : public TFloatField {
     Q_OBJECT
 public:
     explicit TCurrencyField(QObject *owner = nullptr);
-    QString DisplayText() const override;
+    using TField::DisplayText;
+    QString DisplayText(const TRecord &record) const override;
 
 protected:
     Variant ToVariant(const QVariant &data) const override;
@@ -320,7 +347,8 @@ class TDateTimeField : public TField {
     Q_PROPERTY(QString DisplayFormat READ DisplayFormat WRITE setDisplayFormat)
 public:
     explicit TDateTimeField(QObject *owner = nullptr);
-    QString DisplayText() const override;
+    using TField::DisplayText;
+    QString DisplayText(const TRecord &record) const override;
 
 protected:
     TDateTimeField(TFieldType type, QObject *owner) : TField(type, owner) {}

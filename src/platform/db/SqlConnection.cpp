@@ -1,6 +1,7 @@
 #include "platform/db/SqlConnection.h"
 
 #include "platform/db/SqlText.h"
+#include "platform/db/SqliteResult.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -407,6 +408,14 @@ QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, 
     if (const QRegularExpressionMatch m = temporaryTable.match(statement); m.hasMatch())
         connection.AddSessionTable(m.captured(1));
     return query;
+}
+
+std::unique_ptr<TSqliteResult> ExecuteSqliteSelect(TDbConnection &connection, const QString &statement,
+                                                   const QList<QVariant> &values)
+{
+    if (!pendingResults().empty() && !isRead(statement))
+        FinishPendingReaders(connection);
+    return std::make_unique<TSqliteResult>(connection, statement, values);
 }
 
 QList<TTableColumn> TableColumns(TDbConnection &connection, const QString &table)

@@ -8,10 +8,13 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <memory>
 
 class QSqlError;
 
 namespace kv {
+
+class TSqliteResult;
 
 // A connection to a database through Qt SQL. Protocol names the engine as the family's settings
 // do: "sqlite", "sqlite3", "sqlite-3" (QSQLITE; Database is the file), "postgresql",
@@ -126,6 +129,9 @@ QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement,
 // The same on another Qt connection to the connection's database (AcquireCursorConnection).
 QSqlQuery ExecuteStatement(TDbConnection &connection, const QString &statement, const QList<QVariant> &values,
                            const QSqlDatabase &database);
+// The same for a select on SQLite, read through SQLite's own interface (TSqliteResult).
+std::unique_ptr<TSqliteResult> ExecuteSqliteSelect(TDbConnection &connection, const QString &statement,
+                                                   const QList<QVariant> &values);
 // SQLite: a result still being read holds its database file against the writes of every other
 // connection to it (they would wait, then fail as "database is locked"), and whether it sees a
 // write of its own connection is undefined (rows could come twice or not at all). Such a result

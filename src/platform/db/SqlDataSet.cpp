@@ -1,5 +1,7 @@
 #include "platform/db/SqlDataSet.h"
 
+#include "platform/db/SqliteResult.h"
+
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -133,10 +135,17 @@ void TSqlDataSet::ExecuteSelect()
     try {
         const QSqlDatabase database =
             cursorConnection_.isEmpty() ? connection->SqlDatabase() : QSqlDatabase::database(cursorConnection_, false);
-        cursor_ = std::make_unique<QSqlQuery>(ExecuteStatement(*connection, statement.Text, values, database));
-        if (!cursor_->isSelect())
-            Error(QStringLiteral("The statement returns no rows (run it with ExecSQL)"));
-        ReadColumns(cursor_->record(), *connection);
+        if (connection->Engine() == TDbConnection::engSQLite) {
+            sqliteCursor_ = ExecuteSqliteSelect(*connection, statement.Text, values);
+            if (!sqliteCursor_->IsSelect())
+                Error(QStringLiteral("The statement returns no rows (run it with ExecSQL)"));
+            ReadColumns(sqliteCursor_->Record(), *connection);
+        } else {
+            cursor_ = std::make_unique<QSqlQuery>(ExecuteStatement(*connection, statement.Text, values, database));
+            if (!cursor_->isSelect())
+                Error(QStringLiteral("The statement returns no rows (run it with ExecSQL)"));
+            ReadColumns(cursor_->record(), *connection);
+        }
         if (cursorConnection_.isEmpty() && connection->Engine() == TDbConnection::engPostgreSQL)
             FetchRows(std::numeric_limits<int>::max()); // its connection's next statement would drop the rest
         else if (cursorConnection_.isEmpty())
@@ -210,10 +219,12 @@ void TSqlDataSet::ReadColumns(const QSqlRecord &record, TDbConnection &connectio
 
 int TSqlDataSet::FetchRows(int count)
 {
+    if (sqliteCursor_)
+        return FetchSqliteRows(count);
     if (!cursor_)
         return 0;
-    std::vector<TRecordValues> &rows = Rows();
-    const int columns = static_cast<int>(cursorTypes_.size());
+    TRowStore &rows = Rows();
+    const int columns = std::min(static_cast<int>(cursorTypes_.size()), rows.columns());
     int read = 0;
     while (read < count) {
         if (!cursor_->next()) {
@@ -224,23 +235,108 @@ int TSqlDataSet::FetchRows(int count)
                 RaiseSqlError(error);
             break;
         }
-        TRecordValues row;
-        row.reserve(columns);
         // A text equal to the one above it (a unit, a group) shares that row's copy.
-        const TRecordValues *above = rows.empty() ? nullptr : &rows.back();
+        const std::span<const QVariant> above = rows.empty() ? std::span<const QVariant>() : rows[rows.size() - 1];
+        const std::span<QVariant> row = rows.emplace_back();
         for (int i = 0; i < columns; ++i) {
             QVariant value = NormalizeValue(cursorTypes_[i], cursor_->value(i));
-            if (above && value.typeId() == QMetaType::QString && i < above->size()) {
-                const QVariant &same = (*above)[i];
+            if (!above.empty() && value.typeId() == QMetaType::QString) {
+                const QVariant &same = above[i];
                 if (same.typeId() == QMetaType::QString && *static_cast<const QString *>(same.constData()) ==
                                                                *static_cast<const QString *>(value.constData()))
                     value = same;
             }
-            row.append(std::move(value));
+            row[i] = std::move(value);
         }
-        if (!writtenKeys_.isEmpty() && writtenKeys_.remove(KeyText(row)))
-            continue; // already among the rows, as written here
-        rows.push_back(std::move(row));
+        if (!KeepRow(row))
+            continue;
+        ++read;
+    }
+    return read;
+}
+
+bool TSqlDataSet::KeepRow(std::span<const QVariant> row)
+{
+    if (writtenKeys_.isEmpty() || !writtenKeys_.remove(KeyText(row)))
+        return true;
+    // Already among the rows, as written here.
+    Rows().erase(Rows().size() - 1);
+    return false;
+}
+
+QVariant TSqlDataSet::SqliteCell(const TSqliteResult &result, int column, TField::TFieldType type,
+                                  const QVariant *above)
+{
+    // The usual cells go straight into their stored form; the rest as Qt's driver would read them.
+    switch (result.Type(column)) {
+    case TSqliteResult::ctNull:
+        return QVariant();
+    case TSqliteResult::ctInteger: {
+        const qint64 n = result.Integer(column);
+        switch (type) {
+        case TField::ftSmallint:
+        case TField::ftInteger:
+        case TField::ftWord:
+        case TField::ftAutoInc:
+            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+                return QVariant(static_cast<int>(n));
+            break;
+        case TField::ftLargeint:
+            return QVariant(static_cast<qlonglong>(n));
+        case TField::ftBoolean:
+            return QVariant(n != 0);
+        case TField::ftFloat:
+        case TField::ftCurrency:
+        case TField::ftBCD:
+            return QVariant(static_cast<double>(n));
+        default:
+            break;
+        }
+        break;
+    }
+    case TSqliteResult::ctFloat:
+        if (type == TField::ftFloat || type == TField::ftCurrency || type == TField::ftBCD)
+            return QVariant(result.Float(column));
+        break;
+    case TSqliteResult::ctText:
+        if (IsTextFieldType(type)) {
+            // A text equal to the one above it (a unit, a group) shares that row's copy.
+            const QUtf8StringView text = result.Utf8(column);
+            if (above && above->typeId() == QMetaType::QString &&
+                QAnyStringView::equal(*static_cast<const QString *>(above->constData()), text))
+                return *above;
+            return QVariant(text.toString());
+        }
+        break;
+    default:
+        break;
+    }
+    return NormalizeValue(type, result.Value(column));
+}
+
+int TSqlDataSet::FetchSqliteRows(int count)
+{
+    TRowStore &rows = Rows();
+    const int columns = std::min(static_cast<int>(cursorTypes_.size()), rows.columns());
+    int read = 0;
+    while (read < count) {
+        bool more = false;
+        try {
+            more = sqliteCursor_->Next();
+        } catch (...) {
+            ReleaseCursor(true);
+            throw;
+        }
+        if (!more) {
+            ReleaseCursor();
+            break;
+        }
+        const std::span<const QVariant> above = rows.empty() ? std::span<const QVariant>() : rows[rows.size() - 1];
+        const std::span<QVariant> row = rows.emplace_back();
+        for (int i = 0; i < columns; ++i)
+            row[i] = SqliteCell(*sqliteCursor_, i, cursorTypes_[i], above.empty() ? nullptr : &above[i]);
+        if (!KeepRow(row))
+            continue;
         ++read;
     }
     return read;
@@ -250,6 +346,7 @@ void TSqlDataSet::ReleaseCursor(bool failed)
 {
     writtenKeys_.clear();
     UnregisterPendingResult(this);
+    sqliteCursor_.reset();
     if (cursorConnection_.isEmpty()) {
         cursor_.reset();
         return;
@@ -264,7 +361,7 @@ void TSqlDataSet::ReleaseCursor(bool failed)
     cursorConnection_.clear();
 }
 
-QString TSqlDataSet::KeyText(const TRecordValues &values) const
+QString TSqlDataSet::KeyText(std::span<const QVariant> values) const
 {
     QString text;
     for (int column : keyColumns_) {
@@ -449,8 +546,8 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
                    q.lastInsertId().isValid()) {
             values[keyColumns_[0]] = NormalizeColumn(keyColumns_[0], q.lastInsertId());
         }
-        if (cursor_ && cursorConnection_.isEmpty())
-            writtenKeys_.insert(KeyText(values));
+        if (ReadsOnOwnConnection())
+            writtenKeys_.insert(KeyText(CellsOf(values)));
         return;
     }
     // Where changed: the record is written only while it still holds, besides its key, what was
@@ -491,8 +588,8 @@ void TSqlDataSet::InternalPost(TRecordValues &values, const TRecordValues *old)
     }
     if (returning)
         ReadBack(q, values);
-    if (cursor_ && cursorConnection_.isEmpty())
-        writtenKeys_.insert(KeyText(values));
+    if (ReadsOnOwnConnection())
+        writtenKeys_.insert(KeyText(CellsOf(values)));
 }
 
 QSqlQuery TSqlDataSet::Write(const QString &statement, const QList<QVariant> &values, bool deleting)
@@ -630,8 +727,7 @@ TParsedStatement TMetadata::SelectStatement(QList<QVariant> &)
 void TMetadata::InternalOpen()
 {
     TDbConnection *connection = ResolveConnection();
-    std::vector<TRecordValues> &rows = Rows();
-    rows.clear();
+    TRowStore &rows = Rows();
     if (metadataType_ == mdTables) {
         SetFieldDefs({TFieldDef{QStringLiteral("TABLE_NAME"), TField::ftString, 0, false, false}});
         for (const QString &name : connection->GetTableNames())

@@ -108,11 +108,20 @@ protected:
 
 private:
     void ExecuteSelect();
+    int FetchSqliteRows(int count);
+    // A cell of the SQLite result in its stored form for `type`; `above`: the same column's
+    // value in the row before, whose text an equal one shares.
+    static QVariant SqliteCell(const TSqliteResult &result, int column, TField::TFieldType type,
+                               const QVariant *above);
+    // Whether the result is read on the connection that writes (so it may see its own writes).
+    bool ReadsOnOwnConnection() const { return sqliteCursor_ || (cursor_ && cursorConnection_.isEmpty()); }
     // Ends the reading of the result: its query, and its connection when it has one of its own.
     // `failed`: the result ended in an error, so its connection is not kept for another.
     void ReleaseCursor(bool failed = false);
     // The text that tells a row's key values apart from every other key's.
-    QString KeyText(const TRecordValues &values) const;
+    QString KeyText(std::span<const QVariant> values) const;
+    // False (and the row dropped) for a row just read that this dataset wrote itself.
+    bool KeepRow(std::span<const QVariant> row);
     void PrepareWriteBack(const QString &table);
     // "a = ? and b is null ...": the columns `defs` hold the values of `record`.
     QString MatchCondition(const QList<int> &defs, const TRecordValues &record,
@@ -132,6 +141,8 @@ private:
     // PostgreSQL it runs on a connection of its own (cursorConnection_), since one connection
     // loses a result still pending when it runs another statement.
     std::unique_ptr<QSqlQuery> cursor_;
+    // SQLite's results are read through its own interface instead.
+    std::unique_ptr<TSqliteResult> sqliteCursor_;
     QString cursorConnection_;
     QList<TField::TFieldType> cursorTypes_;
     // Keys of rows written while the result is still being read: SQLite's result, on the same

@@ -188,10 +188,8 @@ TEST(DataSet, RefusedPostKeepsTheEditsAndTheRows)
     EXPECT_EQ(errorOf([&] { ds.Post(); }), QStringLiteral("refused"));
     EXPECT_EQ(ds.State(), TDataSet::dsEdit);
     EXPECT_EQ(s.name(), QStringLiteral("Preto"));
-    {
-        TDataSet::RowScope stored(&ds, 1);
-        EXPECT_EQ(s.name(), QStringLiteral("branco")); // other rows read as stored
-    }
+    // Other rows read as stored.
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("Name"))->AsString(ds.Record(1)), QStringLiteral("branco"));
     ds.Cancel();
     EXPECT_EQ(s.name(), QStringLiteral("Azul"));
 
@@ -334,11 +332,9 @@ TEST(DataSet, CalculatedAndLookupFieldsFollowTheRecord)
     ds.First();
     EXPECT_DOUBLE_EQ(total->AsFloat(), 20);
     EXPECT_EQ(colour->AsString(), QStringLiteral("BLUE"));
-    {
-        TDataSet::RowScope other(&ds, 1);
-        EXPECT_DOUBLE_EQ(total->AsFloat(), 30);
-        EXPECT_TRUE(colour->IsNull());
-    }
+    const TRecord other = ds.Record(1);
+    EXPECT_DOUBLE_EQ(total->AsFloat(other), 30);
+    EXPECT_TRUE(colour->IsNull(other));
     EXPECT_DOUBLE_EQ(total->AsFloat(), 20);
     EXPECT_GT(calculations, 0);
     EXPECT_EQ(
@@ -557,8 +553,7 @@ TEST(DataSet, RowsReadBeforeAFailedReadHoldTheirFieldsForm)
     EXPECT_EQ(errorOf([&] { ds.RecordCount(); }), QStringLiteral("connection lost"));
     ASSERT_EQ(ds.RowsRead(), 266);
     EXPECT_FALSE(ds.MoreRows());
-    TDataSet::RowScope row(&ds, 260);
-    EXPECT_FALSE(ativo->AsBoolean());
+    EXPECT_FALSE(ativo->AsBoolean(ds.Record(260)));
 }
 
 // A delete whose next row fails to read leaves the current record on the last row there is.

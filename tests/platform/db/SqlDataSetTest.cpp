@@ -712,6 +712,58 @@ TEST_P(SqlDataSetTest, EditsWhileTheResultIsStillBeingReadKeepEveryRowOnce)
     EXPECT_EQ(db.rows(QStringLiteral("select nome from muitos where id = 500")), QStringList{"Quinhentos"});
 }
 
+// An edit, an insert into a full block of rows and a delete in a result read only partly: every
+// other row stays where it was with its values, and the rows read on afterwards follow them.
+TEST_P(SqlDataSetTest, ChangesAmongThePartlyReadRowsKeepEveryOtherRow)
+{
+    fillMany(1000);
+    auto q = query(QStringLiteral("select id, nome from muitos order by id"), true);
+    q->Open();
+    q->setRecNo(300);
+    q->Edit();
+    q->FieldByName(QStringLiteral("nome"))->setAsString(QStringLiteral("Trezentos"));
+    q->Post();
+    q->setRecNo(257);
+    q->Insert();
+    q->FieldByName(QStringLiteral("id"))->setAsInteger(5000);
+    q->FieldByName(QStringLiteral("nome"))->setAsString(QStringLiteral("Novo"));
+    q->Post();
+    q->setRecNo(512);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("id"))->AsInteger(), 511);
+    q->Delete();
+    ASSERT_TRUE(q->MoreRows());
+
+    QStringList expected;
+    for (int id = 1; id <= 1000; ++id) {
+        if (id == 257)
+            expected.append(QStringLiteral("5000 Novo"));
+        if (id != 511)
+            expected.append(QStringLiteral("%1 %2").arg(id).arg(id == 300 ? QStringLiteral("Trezentos")
+                                                                          : QStringLiteral("Item %1").arg(id)));
+    }
+    QStringList rows;
+    for (q->First(); !q->Eof(); q->Next())
+        rows.append(q->FieldByName(QStringLiteral("id"))->AsString() + u' ' +
+                    q->FieldByName(QStringLiteral("nome"))->AsString());
+    EXPECT_EQ(rows, expected);
+}
+
+// Locate reads on to a row not read yet, whatever form the searched number comes in.
+TEST_P(SqlDataSetTest, LocateFindsANumberAmongRowsNotReadYet)
+{
+    fillMany(1000);
+    for (const Variant &key : {Variant::integer(900), Variant::real(900.0), Variant::string(QStringLiteral("900"))}) {
+        auto q = query(QStringLiteral("select id, nome from muitos order by id"));
+        q->Open();
+        ASSERT_LT(q->RowsRead(), 900);
+        ASSERT_TRUE(q->Locate(QStringLiteral("id"), {key}));
+        EXPECT_EQ(q->RecNo(), 900);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("nome"))->AsString(), QStringLiteral("Item 900"));
+        EXPECT_FALSE(q->Locate(QStringLiteral("id"), {Variant::integer(1001)}));
+        EXPECT_EQ(q->RecNo(), 900);
+    }
+}
+
 // Another connection to the same database writes while a result is still being read here: the
 // write goes through at once (on SQLite the result is read to its end first, as its file lock
 // would hold the write back) and the result reads on whole.
