@@ -153,6 +153,10 @@ TEST_P(PriceListTest, AThousandRowsPrintToPdfWithSumsOnTheirPagesAndBarcodesThat
 TEST_P(PriceListTest, PngPagesEqualThePreviewsPagesPixelForPixel)
 {
     fill(120);
+    // The two runs may fall in different seconds: the print time must not tell them apart.
+    for (auto *printed : report.Template().Body().findChildren<TppSystemVariable *>())
+        if (printed->VarType() == TppSystemVariable::vtPrintDateTime)
+            printed->setVisible(false);
     const QStringList files = report.WritePngPages(folder.filePath(QStringLiteral("png")), TppPreview::ScreenDpi);
     ASSERT_GT(files.size(), 1);
     EXPECT_TRUE(files.first().endsWith(QStringLiteral("page-001.png")));
