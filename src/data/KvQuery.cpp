@@ -206,4 +206,15 @@ SqlName CheckedSqlName(const QObject *component, const QString &name)
     return *std::move(checked);
 }
 
+ContainsCondition Contains(const SqlName &column, const QString &text, const QString &name)
+{
+    const QString lowered = QStringLiteral("lower(cast(") + column.Text() + QStringLiteral(" as varchar(255)))");
+    QString escaped = text;
+    escaped.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    const QString pattern = u'%' + escaped + u'%';
+    return {QStringLiteral("(") + lowered + QStringLiteral(" like :") + name + QStringLiteral("p escape '!' or ") + lowered +
+                QStringLiteral(" like lower(cast(:") + name + QStringLiteral("q as varchar(255))) escape '!')"),
+            {Variant::string(pattern.toLower()), Variant::string(pattern)}};
+}
+
 } // namespace kv
