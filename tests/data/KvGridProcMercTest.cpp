@@ -282,12 +282,20 @@ TEST_P(KvGridProcMercTest, ChoosingRunsTheCallbackAndClosesUnlessJNul)
     QTest::keyClick(w->Edit1, Qt::Key_Return);
     EXPECT_EQ(chosen, QStringList{QStringLiteral("A200")});
     EXPECT_TRUE(w->isVisible());
+    // Enter chooses from the grid too, while the criterion is a "Localizar" one.
+    QTest::keyClick(w->Tab, Qt::Key_Return);
+    EXPECT_EQ(chosen.size(), 2);
+    w->RelDe->setText(Window::LowStock);
+    QTest::keyClick(w->Tab, Qt::Key_Return);
+    QTest::keyClick(w->Edit1, Qt::Key_Return);
+    EXPECT_EQ(chosen.size(), 2);
+    w->RelDe->setText(Window::ByReference);
 
     // Reused, for a caller that closes it.
     EXPECT_EQ(open(TKvGridProcMerc::JOutra, TKvGridProcMerc::TmAmbos, remember, &target), w);
     QPointer<Window> alive = w;
     w->Choose();
-    EXPECT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.size(), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }
