@@ -57,7 +57,7 @@ SearchBench &bench()
                  "insert into Moedas values (1, 'Real', 1)",
                  "insert into Grupos values (1, 'Camisaria'), (2, 'Calçados'), (3, 'Acessórios')",
                  "insert into Mercadorias with recursive s(i) as (select 1 union all select i + 1 from s "
-                 "where i < 100000) select 'R' || i, i, 7890000000000 + i, 'Mercadoria ' || i || ' azul', "
+                 "where i < %1) select 'R' || i, i, 7890000000000 + i, 'Mercadoria ' || i || ' azul', "
                  "'Merc ' || i, (i % 1000) + 0.9, i % 50, '00', 'UN', 1 + i % 3, 5, 1, null, 1, 1, false, true "
                  "from s",
                  // The indexes the demo database gives the search.
@@ -67,7 +67,7 @@ SearchBench &bench()
                  "create index MercadoriasCodGrupo on Mercadorias (CodGrupo)",
                  "create index RefProcMercBarCode on RefProcMerc (BarCode)",
              })
-            c->ExecuteDirect(QString::fromUtf8(sql));
+            c->ExecuteDirect(QString::fromUtf8(sql).replace(QStringLiteral("%1"), QString::number(Rows)));
         s->merchandise = std::make_unique<kv::TTable>();
         s->merchandise->setDatabaseName(QStringLiteral("Tovo"));
         s->merchandise->setTableName(QStringLiteral("Mercadorias"));

@@ -212,6 +212,12 @@ ContainsCondition Contains(const SqlName &column, const QString &text, const QSt
     QString escaped = text;
     escaped.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
     const QString pattern = u'%' + escaped + u'%';
+    // A text without letters that have a case (a barcode, a number) needs no folding: one plain
+    // comparison then reads each row once, which a scan of a large table feels.
+    if (text.toLower() == text.toUpper())
+        return {QStringLiteral("(cast(") + column.Text() + QStringLiteral(" as varchar(255)) like :") + name +
+                    QStringLiteral("p escape '!')"),
+                {Variant::string(pattern)}};
     return {QStringLiteral("(") + lowered + QStringLiteral(" like :") + name + QStringLiteral("p escape '!' or ") + lowered +
                 QStringLiteral(" like lower(cast(:") + name + QStringLiteral("q as varchar(255))) escape '!')"),
             {Variant::string(pattern.toLower()), Variant::string(pattern)}};
