@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 
 namespace kv {
@@ -218,6 +219,11 @@ ContainsCondition Contains(const SqlName &column, const QString &text, const QSt
         return {QStringLiteral("(cast(") + column.Text() + QStringLiteral(" as varchar(255)) like :") + name +
                     QStringLiteral("p escape '!')"),
                 {Variant::string(pattern)}};
+    // The second comparison serves letters beyond ASCII only, which SQLite's lower() leaves alone.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return {QStringLiteral("(") + lowered + QStringLiteral(" like :") + name + QStringLiteral("p escape '!')"),
+                {Variant::string(pattern.toLower())}};
     return {QStringLiteral("(") + lowered + QStringLiteral(" like :") + name + QStringLiteral("p escape '!' or ") + lowered +
                 QStringLiteral(" like lower(cast(:") + name + QStringLiteral("q as varchar(255))) escape '!')"),
             {Variant::string(pattern.toLower()), Variant::string(pattern)}};
