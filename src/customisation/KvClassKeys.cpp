@@ -6,6 +6,7 @@
 #include "data/KvCodControl.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
+#include "data/KvGridProcMerc.h"
 #include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
 #include "platform/core/ClassRegistry.h"
@@ -840,6 +841,8 @@ const TClassRow Rows[] = {
      nullptr, nullptr, writeGrid, Kind, GridEvents},
     {&TKvDBGrid::staticMetaObject, "TKvDBGrid", createControl<TKvDBGrid>, "DataControls", 2,
      restoreGrid, "TKvDBGrid", writeGrid, Kind, {}},
+    {&TKvGridProcMerc::staticMetaObject, "TKvGridProcMerc", createControl<TKvGridProcMerc>, nullptr, 0,
+     restoreGrid, nullptr, writeGrid, Kind, {}},
     // Fields live only inside their datasets: the restore changes them, never creates one.
     {&TField::staticMetaObject, "TField", nullptr, nullptr, 0,
      restoreField, nullptr, writeField, Kind, {}},

@@ -10,6 +10,7 @@
 #include "data/KvDataCenter.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
+#include "data/KvGridProcMerc.h"
 #include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
 #include "data/KvMenuLoadFile.h"
@@ -116,6 +117,7 @@ void RegisterCustomClasses()
     RegisterKvCallDll();
     RegisterKvMenuLoadFile();
     RegisterKvDbGrid();
+    RegisterKvGridProcMerc();
     RegisterKvLookupData();
     RegisterKvCodControl();
     RegisterKvUser();

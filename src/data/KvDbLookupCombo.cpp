@@ -356,20 +356,10 @@ void TfKvProcRegistroAvancado::Search()
     for (const QString &column : columns_)
         if (column.compare(keyField_, Qt::CaseInsensitive) != 0)
             shown += QStringLiteral(",\n") + CheckedSqlName(this, column);
-    // Either side in lower case: "camisa" finds "CAMISA" on every engine. The typed text is
-    // lowered here too, since SQLite's lower() folds ASCII letters only: "ÇA" then finds "Calça"
-    // there, and the engine's own lowering of both sides finds "CALÇA".
-    const SqlName searched = CheckedSqlName(this, field);
-    const QString lowered = QStringLiteral("lower(cast(") + searched + QStringLiteral(" as varchar(255)))");
-    const QString statement = shown + QStringLiteral(" from ") + CheckedSqlName(this, table_) + QStringLiteral(" Where (") +
-                              lowered + QStringLiteral(" like :p escape '!' or ") + lowered +
-                              QStringLiteral(" like lower(cast(:q as varchar(255))) escape '!')") + restriction_;
-    // The typed text is bound, its own wildcards and escape character escaped, so that it finds
-    // what it says.
-    QString typed = EValorBusca->text();
-    typed.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
-    const QString pattern = u'%' + typed + u'%';
-    QList<Variant> values{Variant::string(pattern.toLower()), Variant::string(pattern)};
+    const ContainsCondition typed = Contains(CheckedSqlName(this, field), EValorBusca->text());
+    const QString statement =
+        shown + QStringLiteral(" from ") + CheckedSqlName(this, table_) + QStringLiteral(" Where ") + typed.sql + restriction_;
+    QList<Variant> values = typed.values;
     values += restrictionValues_;
     try {
         KvSql(Busca, statement, values);

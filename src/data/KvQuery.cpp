@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 
 namespace kv {
@@ -204,6 +205,28 @@ SqlName CheckedSqlName(const QObject *component, const QString &name)
         MsgAbortText(QStringLiteral("Nome inválido em ") + (component ? component->objectName() : QString()) +
                      QStringLiteral(": \"") + name + u'"');
     return *std::move(checked);
+}
+
+ContainsCondition Contains(const SqlName &column, const QString &text, const QString &name)
+{
+    const QString lowered = QStringLiteral("lower(cast(") + column.Text() + QStringLiteral(" as varchar(255)))");
+    QString escaped = text;
+    escaped.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+    const QString pattern = u'%' + escaped + u'%';
+    // A text without letters that have a case (a barcode, a number) needs no folding: one plain
+    // comparison then reads each row once, which a scan of a large table feels.
+    if (text.toLower() == text.toUpper())
+        return {QStringLiteral("(cast(") + column.Text() + QStringLiteral(" as varchar(255)) like :") + name +
+                    QStringLiteral("p escape '!')"),
+                {Variant::string(pattern)}};
+    // The second comparison serves letters beyond ASCII only, which SQLite's lower() leaves alone.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return {QStringLiteral("(") + lowered + QStringLiteral(" like :") + name + QStringLiteral("p escape '!')"),
+                {Variant::string(pattern.toLower())}};
+    return {QStringLiteral("(") + lowered + QStringLiteral(" like :") + name + QStringLiteral("p escape '!' or ") + lowered +
+                QStringLiteral(" like lower(cast(:") + name + QStringLiteral("q as varchar(255))) escape '!')"),
+            {Variant::string(pattern.toLower()), Variant::string(pattern)}};
 }
 
 } // namespace kv

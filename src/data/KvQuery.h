@@ -81,4 +81,16 @@ Variant NextMaxCode(TDataSet *query, const QString &table, const QString &field,
 // message that names the component and the name.
 SqlName CheckedSqlName(const QObject *component, const QString &name);
 
+// A condition that finds a typed text anywhere in a column, without regard to case, on every
+// engine: the text is bound (as the parameter `name` + "p", and `name` + "q" when it has letters
+// beyond ASCII) with its
+// own wildcards and escape character escaped, so that it finds what it says. Either side is
+// lowered, and the text is also lowered here, since SQLite's lower() folds ASCII letters only:
+// "ÇA" then finds "Calça" there, and the engine's own lowering of both sides finds "CALÇA".
+struct ContainsCondition {
+    QString sql;
+    QList<Variant> values;
+};
+ContainsCondition Contains(const SqlName &column, const QString &text, const QString &name = QStringLiteral("p"));
+
 } // namespace kv

@@ -2,6 +2,7 @@
 #include "customisation/KvReferences.h"
 #include "data/KvCallDll.h"
 #include "data/KvDbGrid.h"
+#include "data/KvGridProcMerc.h"
 #include "data/KvLookupData.h"
 #include "platform/db/Bde.h"
 #include "data/KvDbEdit.h"
@@ -629,6 +630,20 @@ TEST_F(RestoreTest, AGridGetsItsColumnsAndTheSizeColumnsBackWhereTheMarkerWas)
     EXPECT_EQ(columns[3]->Title()->Caption(), QStringLiteral("P"));
     EXPECT_EQ(columns[names.size() - 1]->PickList(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(columns[names.size() - 1]->ButtonStyle(), TColumn::cbsAuto);
+}
+
+TEST_F(RestoreTest, TheMerchandiseGridIsRestoredAsAGrid)
+{
+    auto *grid = form->create<TKvGridProcMerc>(QStringLiteral("GridItens"));
+    grid->Columns().Add()->setFieldName(QStringLiteral("Antiga"));
+    writeForm("[GridItens]\nClassName=TKvGridProcMerc\nParent=Form1\nColum_0_FieldName=RefA\nColum_0_Widht=84\n"
+              "Colum_1_FieldName=Descricao\nColum_1_TitleCaption=Descrição\n");
+    show();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join(u'|').toStdString();
+    ASSERT_EQ(grid->Columns().Count(), 2);
+    EXPECT_EQ(grid->Columns()[0]->FieldName(), QStringLiteral("RefA"));
+    EXPECT_EQ(grid->Columns()[0]->Width(), 84);
+    EXPECT_EQ(grid->Columns()[1]->Title()->Caption(), QStringLiteral("Descrição"));
 }
 
 TEST_F(RestoreTest, LookupDataAppendsTheMappingsOfTheFileToItsOwn)

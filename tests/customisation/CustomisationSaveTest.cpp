@@ -8,6 +8,7 @@
 #include "data/KvCodControl.h"
 #include "data/KvDbEdit.h"
 #include "data/KvDbGrid.h"
+#include "data/KvGridProcMerc.h"
 #include "data/KvDbLookupCombo.h"
 #include "data/KvLookupData.h"
 #include "host/Main.h"
@@ -404,6 +405,17 @@ TEST(CustomisationSaveTest, EveryCustomisableClassComesBackAsItWasSaved)
          {"Colum_0_FieldName=Codigo", "Colum_1_Visible=0", "Colum_1_TitleCaption=Título 1",
           "Colum_1_FontSize=10", "Colum_0_Color=16711680", "Colum_1_Widht=78", "Colum_0_ButtonStyle=1",
           "Colum_1_PickList_1=Q"}},
+        // The merchandise grid is a grid for the files; a restore changes it, never creates one.
+        {"TKvGridProcMerc",
+         [&](TForm &f) {
+             auto *g = make<TKvGridProcMerc>(f, "C");
+             g->setDataSource(datasource(f));
+             TColumn *c = g->Columns().Add();
+             c->setFieldName(QStringLiteral("RefA"));
+             c->setWidth(84);
+         },
+         {"ClassName=TKvGridProcMerc", "Colum_0_FieldName=RefA", "Colum_0_Widht=84"},
+         [](TForm &f) { make<TKvGridProcMerc>(f, "C"); }},
         {"TStringField",
          [&](TForm &f) {
              auto *s = make<TStringField>(f, "C");
