@@ -105,9 +105,31 @@ void runReport(const ReportRequest &r)
     TDatabase database;
     database.setAliasDir(TKvDir().SystemDir());
     database.setAliasName(r.alias);
+    // The text check above only gives a clear message: the connection itself refuses writes,
+    // whatever a statement hides (a writing WITH, a second statement past a quoted name).
+    TDbConnection *connection = database.Connection();
+    connection->Disconnect();
+    QStringList properties = connection->Properties();
+    if (connection->Engine() == TDbConnection::engSQLite) {
+        properties.append(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    } else {
+        // One "options" entry only: libpq takes the last, and the alias may set its own.
+        QString options = QStringLiteral("-c default_transaction_read_only=on");
+        for (qsizetype i = properties.size() - 1; i >= 0; --i)
+            if (properties[i].trimmed().startsWith(QLatin1String("options="), Qt::CaseInsensitive)) {
+                QString own = properties.takeAt(i).trimmed().mid(8).trimmed();
+                if (own.size() >= 2 && own.startsWith(u'\'') && own.endsWith(u'\''))
+                    own = own.mid(1, own.size() - 2);
+                options = own + u' ' + options;
+                break;
+            }
+        properties.append(QStringLiteral("options='%1'").arg(options));
+    }
+    connection->setProperties(properties);
+    connection->Connect();
     TSqlQuery query;
     query.setObjectName(QStringLiteral("Consulta"));
-    query.setConnection(database.Connection());
+    query.setConnection(connection);
     query.setSQLText(sql);
     query.Open();
     TDataSource source;

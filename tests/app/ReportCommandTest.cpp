@@ -81,6 +81,15 @@ TEST_P(ReportCommandTest, WritesPdfPngOrAPrintJobAndSaysWhetherItDid)
         << err.toStdString();
     EXPECT_EQ(db.rows(QStringLiteral("select count(*) from mercadorias")), QStringList{QStringLiteral("40")});
     EXPECT_FALSE(QFileInfo::exists(other));
+    // Writes the text check lets through are refused by the database itself.
+    for (const char *hidden : {"with x as (select 1) delete from mercadorias",
+                               "select 1 as \\\"a'\\\"; delete from mercadorias; select codigo"}) {
+        writeBytes(writer, readBytes(sample()).replace("select codigo", hidden));
+        EXPECT_EQ(run(QStringList{writer} + database + QStringList{QStringLiteral("--pdf"), other}), 1) << hidden;
+        EXPECT_EQ(db.rows(QStringLiteral("select count(*) from mercadorias")), QStringList{QStringLiteral("40")})
+            << hidden;
+        EXPECT_FALSE(QFileInfo::exists(other)) << hidden;
+    }
 
     // Bad command lines.
     EXPECT_EQ(run(QStringList{sample()} + database), 2);
