@@ -416,7 +416,10 @@ void TProcMercGrids::Choose()
 {
     if (!Q->Active() || Q->IsEmpty() || !routines_)
         return;
-    routines_->ResolveMerc(Q->FieldByName(QStringLiteral("RefA"))->AsString());
+    // A row the merchandise table cannot find again (gone, filtered, another database) would
+    // hand the caller whatever merchandise the table stands on.
+    if (routines_->ResolveMerc(Q->FieldByName(QStringLiteral("RefA"))->AsString()).isEmpty())
+        return;
     if (callback_ && target_)
         callback_(target_);
     if (janela_ != TKvGridProcMerc::JNul)

@@ -300,6 +300,21 @@ TEST_P(KvGridProcMercTest, ChoosingRunsTheCallbackAndClosesUnlessJNul)
     EXPECT_TRUE(alive.isNull());
 }
 
+TEST_P(KvGridProcMercTest, ARowTheMerchandiseTableNoLongerHoldsIsNotChosen)
+{
+    int calls = 0;
+    Window *w = open(TKvGridProcMerc::JNul, TKvGridProcMerc::TmAmbos, [&](QObject *) { ++calls; }, &merchandise);
+    w->RelDe->setText(Window::ByReference);
+    w->Edit1->setText(QStringLiteral("A2"));
+    QTest::keyClick(w->Edit1, Qt::Key_Return);
+    ASSERT_EQ(calls, 1);
+    merchandise.Close();
+    db.exec(QStringLiteral("delete from Mercadorias where RefA = 'A200'"));
+    merchandise.Open();
+    w->Choose();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_P(KvGridProcMercTest, TheMenuPicksTheCriterionAndTheCriterionIsRemembered)
 {
     Window *w = open();
