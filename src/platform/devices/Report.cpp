@@ -25,15 +25,6 @@ namespace {
 
 const char *const PdfFolderVariable = "KV_PRINT_TO_PDF";
 
-// The error of a job without a printer: none installed, or the chosen one is gone.
-Exception noPrinter(const QString &name)
-{
-    if (!name.isEmpty())
-        return Exception(QStringLiteral("The printer \"%1\" is not installed").arg(name));
-    return Exception(QStringLiteral("No printer is installed; set %1 to print to PDF files")
-                         .arg(QLatin1String(PdfFolderVariable)));
-}
-
 // Kept by name: the list of installed printers may change under a running program.
 QString &chosenPrinter()
 {
@@ -62,6 +53,14 @@ int wholePixels(double pixels)
 }
 
 } // namespace
+
+Exception NoPrinterError(const QString &name)
+{
+    if (!name.isEmpty())
+        return Exception(QStringLiteral("The printer \"%1\" is not installed").arg(name));
+    return Exception(QStringLiteral("No printer is installed; set %1 to print to PDF files")
+                         .arg(QLatin1String(PdfFolderVariable)));
+}
 
 QString PrintToPdfFolder()
 {
@@ -294,7 +293,7 @@ std::unique_ptr<QPrinter> TQuickRep::makePrinter(bool forPreview) const
         else if (forPreview)
             printer->setOutputFormat(QPrinter::PdfFormat); // shown only; its print reports the lack
         else
-            throw noPrinter(name);
+            throw NoPrinterError(name);
     }
     printer->setDocName(reportTitle_);
     printer->setCopyCount(copies_);
@@ -333,7 +332,7 @@ void TQuickRep::printOn(QPrinter &printer) const
     const QString folder = PrintToPdfFolder();
     if (folder.isEmpty()) {
         if (printer.outputFormat() != QPrinter::NativeFormat)
-            throw noPrinter(PrinterName());
+            throw NoPrinterError(PrinterName());
         render(printer);
         return;
     }

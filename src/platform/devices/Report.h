@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Exceptions.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -74,6 +76,8 @@ private:
 // The folder KV_PRINT_TO_PDF names, where print jobs go as PDF files instead of to a printer;
 // empty when printing goes to printers.
 QString PrintToPdfFolder();
+// The error of a job without a printer: none installed (empty name), or the named one is gone.
+Exception NoPrinterError(const QString &name);
 // Takes a new PDF file name in `folder` for a job titled `title` (see TQuickRep::NextPdfFileName),
 // creating the folder when missing. The empty file claims the name, so that no other job can
 // take it before this one is written. Throws EInOutError when it cannot be created.

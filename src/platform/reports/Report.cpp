@@ -71,10 +71,10 @@ void printOnQueue(const TppLaidOutReport &pages, const QString &queue)
     }
     const QString name = queue.isEmpty() ? CurrentPrinterName() : queue;
     if (name.isEmpty())
-        throw Exception(QStringLiteral("No printer is installed; set KV_PRINT_TO_PDF to print to PDF files"));
+        throw NoPrinterError(QString());
     const QPrinterInfo installed = QPrinterInfo::printerInfo(name);
     if (installed.isNull())
-        throw Exception(QStringLiteral("The printer \"%1\" is not installed").arg(name));
+        throw NoPrinterError(name);
     printer.setPrinterName(installed.printerName());
     PrintPages(pages, printer);
 }
